@@ -1,0 +1,84 @@
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/cli_command.h"
+#include "core/common/codepage.h"
+#include "core/common/errors.h"
+#include "core/common/text.h"
+
+namespace kestrel::cli {
+
+std::vector<CommandSetup>& RegisteredCommands() {
+    static std::vector<CommandSetup> commands;
+    return commands;
+}
+
+CommandRegistration::CommandRegistration(CommandSetup setup) {
+    RegisteredCommands().push_back(std::move(setup));
+}
+
+StationSettings CliContext::Settings() const {
+    const LoadedSettings loaded = LoadStationSettings(baseDir);
+    if (!loaded.fileExisted) {
+        throw CliFailure{"Keine Einstellungsdatei " + Cp1252ToUtf8(SettingsPath(baseDir)) +
+                         ": bitte Kestrel einmal in diesem Verzeichnis starten oder --base angeben."};
+    }
+    return loaded.settings;
+}
+
+LogPaths CliContext::CurrentLog() const { return BuildLogPaths(baseDir, Settings().myCall); }
+
+void PrintLine(const std::string& cp1252Text) { std::cout << Cp1252ToUtf8(cp1252Text) << '\n'; }
+
+void PrintError(const std::string& cp1252Text) {
+    std::cerr << "kestrel-cli: " << Cp1252ToUtf8(cp1252Text) << '\n';
+}
+
+}  // namespace kestrel::cli
+
+int main(int argc, char** argv) {
+    using namespace kestrel;
+    using namespace kestrel::cli;
+
+    CLI::App app{"Kestrel UKW-Logbuch: Werkzeuge für die Kommandozeile"};
+    app.require_subcommand(1);
+    std::string base;
+    app.add_option("--base", base,
+                   "Basisverzeichnis von Kestrel (Vorgabe: das aktuelle Verzeichnis)");
+
+    std::vector<Command> commands;
+    for (const auto& setup : RegisteredCommands()) {
+        commands.push_back(setup(app));
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
+    CliContext context;
+    try {
+        if (base.empty()) {
+            context.baseDir = BaseDirFromWorkingDirectory();
+        } else {
+            context.baseDir = Cp1252FromUtf8(base);
+            if (context.baseDir.back() != '/') {
+                context.baseDir += '/';
+            }
+        }
+        for (const auto& command : commands) {
+            if (command.subcommand->parsed()) {
+                return command.run(context);
+            }
+        }
+    } catch (const CliFailure& failure) {
+        std::cerr << "kestrel-cli: " << failure.message << '\n';
+        return failure.exitCode;
+    } catch (const KestrelError& e) {
+        PrintError(e.what());
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The QSO file (.LOG) and the log index (.LID) of one log.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/store/log_paths.h"
+#include "core/store/record_file.h"
+#include "core/store/records.h"
+
+namespace kestrel {
+
+// Record numbers are 16 bits wide in the index and in the list windows, so a log holds at
+// most 65,536 QSOs and a master-data file at most 65,536 records.
+constexpr std::int64_t kMaxRecordsPerFile = 65'536;
+
+// Number of whole records; 0 when the file does not exist.
+std::int32_t CountQsos(const LogPaths& log);
+
+// Reads record index (0-based) into rec; leaves rec unchanged when the file does not exist or
+// the index is not below the count.
+void ReadQso(const LogPaths& log, std::uint16_t index, QsoRecord& rec);
+
+// Appends rec after the last whole record (a trailing partial record is overwritten) and its
+// index entry. Refuses with LimitError, before writing anything, when the log is full.
+// Returns the QSO's 0-based record number.
+std::uint16_t AppendQso(const LogPaths& log, const QsoRecord& rec,
+                        Durability durability = Durability::Synced);
+
+// Writes rec over QSO number (1-based; 0 = the last QSO). Nothing happens when the file does
+// not exist. The index keeps what it had.
+void RewriteQso(const LogPaths& log, const QsoRecord& rec, std::uint16_t number,
+                Durability durability = Durability::Synced);
+
+// Appends one index entry built from qso and its record number.
+void AppendLogIndex(const LogPaths& log, std::uint16_t recordNumber, const QsoRecord& qso,
+                    Durability durability = Durability::Synced);
+
+// The index entry AppendLogIndex writes for a QSO.
+LogIndexRecord MakeLogIndexRecord(std::uint16_t recordNumber, const QsoRecord& qso);
+
+// All whole entries of the log index in file order; empty when it does not exist.
+std::vector<LogIndexRecord> ReadLogIndex(const LogPaths& log);
+
+}  // namespace kestrel

@@ -1,0 +1,52 @@
+#pragma once
+// One open record file for the length of one operation. Every record operation opens its file,
+// does one thing and closes it, so switching logs needs no closing step and nothing is left
+// open between two user actions.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrel {
+
+// Whether a write waits until the bytes are on stable storage.
+enum class Durability { Synced, Unsynced };
+
+class RecordFile {
+public:
+    // Opens an existing file; nothing when it does not exist. Other failures raise IoError.
+    static std::optional<RecordFile> OpenExisting(const std::string& path, bool writable);
+    // Opens the file for reading and writing, creating it empty when it does not exist.
+    static RecordFile OpenOrCreate(const std::string& path);
+
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&&) = delete;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    [[nodiscard]] std::int64_t Size() const;
+    // Whole records only: a trailing partial record is not counted.
+    [[nodiscard]] std::int64_t Count(std::size_t recordSize) const {
+        return Size() / static_cast<std::int64_t>(recordSize);
+    }
+    void ReadAt(std::int64_t offset, void* data, std::size_t size) const;
+    void WriteAt(std::int64_t offset, const void* data, std::size_t size);
+    // Flushes the file, and its folder entry when the file was created by this open.
+    void Sync();
+    // Closes and reports a failed close; the destructor closes silently otherwise.
+    void Close();
+
+private:
+    RecordFile(int fd, std::string path, bool created) : fd_(fd), path_(std::move(path)), created_(created) {}
+
+    int fd_ = -1;
+    std::string path_;
+    bool created_ = false;
+};
+
+// Flushes a folder so that a file created or renamed in it survives a power cut.
+void SyncDirectoryOf(const std::string& path);
+
+}  // namespace kestrel

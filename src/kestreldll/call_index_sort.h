@@ -1,0 +1,27 @@
+#pragma once
+// Sorting a file of 20-byte call index records in the library's own fixed table.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kestreldll {
+
+struct CallIndexRecord {
+    // key length (0 to 19), key characters, then payload that travels with the key
+    std::array<std::uint8_t, 20> bytes{};
+};
+static_assert(sizeof(CallIndexRecord) == 20);
+
+constexpr std::int32_t kTableCapacity = 100'000;
+
+// Unsigned byte order over the shorter key; a prefix sorts first.
+bool KeyLess(const CallIndexRecord& a, const CallIndexRecord& b);
+
+// Hoare partitioning with the middle record as pivot over records[lo..hi] (inclusive).
+void Quicksort(CallIndexRecord* records, std::int32_t lo, std::int32_t hi);
+
+// Sorts the file; returns 0 or the error number that SortiereCallIndex leaves in errno.
+int SortCallIndexFile(const char* path);
+
+}  // namespace kestreldll

@@ -1,0 +1,22 @@
+#pragma once
+// The exports of the service library DLL/KestrelDLL.so, as outside callers bind them by name.
+//
+// GetTime(offset): the local time of day as a day fraction plus the offset's share of a day.
+//   Only the offsets -2, -1, 0 and +1 are supported; any other offset is treated as 0 (the
+//   local time), never as a position in the offset table.
+// GetDate(offset): today's local date as a whole day number, or yesterday's when the shifted
+//   time of day lies after the local one (a negative offset crossing midnight backwards).
+// SortiereCallIndex(path): sorts a file of 20-byte records by their length-prefixed key.
+//   It returns nothing, so it reports through errno: errno is 0 after a successful sort and
+//   holds the error number otherwise. EFBIG: more than 100,000 records; EIO: the length is not
+//   a multiple of 20 bytes; any other number comes from the failing file operation. On every
+//   failure the file keeps its old content: the sorted records are written to a new file that
+//   replaces the old one only when it is complete and on disk.
+
+#include <cstdint>
+
+#define KESTREL_DLL_EXPORT extern "C" __attribute__((visibility("default")))
+
+KESTREL_DLL_EXPORT double GetTime(std::int32_t hourOffset);
+KESTREL_DLL_EXPORT double GetDate(std::int32_t hourOffset);
+KESTREL_DLL_EXPORT void SortiereCallIndex(const char* path);
