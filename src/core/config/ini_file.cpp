@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #define SI_NO_CONVERSION
@@ -20,13 +18,33 @@
 namespace kestrel {
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+enum class ReadResult { Ok, Missing, Failed };
+
+// Reads the file with plain system calls: a folder or an unreadable file is a failure the
+// caller decides about, never an exception from a stream.
+ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
 }
 
 struct Line {
@@ -158,7 +176,7 @@ bool IniFile::Exists() const {
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     std::string content;
-    if (!ReadWholeFile(path_, content)) {
+    if (ReadWholeFile(path_, content) != ReadResult::Ok) {
         return std::string(defaultValue);
     }
     // Multi-key mode keeps every value in file order, so the first of duplicate keys wins,
@@ -257,7 +275,7 @@ std::string EditIniContent(std::string_view content, std::string_view section,
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     std::string content;
-    if (!ReadWholeFile(path_, content) && Exists()) {
+    if (ReadWholeFile(path_, content) == ReadResult::Failed) {
         throw SettingsWriteError(path_);
     }
     WriteFileAtomically(path_, EditIniContent(content, section, key, value));

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/common/errors.h"
+#include "core/config/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(IniRead, ProfileRules) {
+    TempDir dir;
+    const auto path = dir.Path() / "Kestrel.ini";
+    WriteBytes(path,
+               "; operator's notes\r\n"
+               "[general]\r\n"
+               "MYCALL = dl1abc \r\n"
+               "utc=0x10\r\n"
+               "Neg=-2\r\n"
+               "Bad=12abc\r\n"
+               "Empty=\r\n"
+               "mycall=SECOND\r\n"
+               "[Modes]\r\n"
+               "KWMode=7\r\n"
+               "AutoLog=no\r\n"
+               "MapLine=0\r\n");
+    const IniFile ini(path.string());
+    EXPECT_TRUE(ini.Exists());
+    // Sections and keys match without regard to case; the first of two equal keys wins.
+    EXPECT_EQ(ini.ReadString("General", "MyCall", "XX"), "dl1abc");
+    EXPECT_EQ(ini.ReadString("GENERAL", "missing", "def"), "def");
+    EXPECT_EQ(ini.ReadString("Nowhere", "MyCall", "def"), "def");
+    EXPECT_EQ(ini.ReadString("General", "Empty", "def"), "");
+
+    struct IntCase {
+        const char* key;
+        std::int32_t def;
+        std::int32_t expected;
+    };
+    for (const auto& c : {IntCase{"UTC", -1, 16}, IntCase{"Neg", 5, -2}, IntCase{"Bad", -1, -1},
+                          IntCase{"Empty", 9, 9}, IntCase{"Absent", -1, -1}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger("General", c.key, c.def), c.expected);
+    }
+    EXPECT_TRUE(ini.ReadBool("Modes", "KWMode", false));
+    EXPECT_TRUE(ini.ReadBool("Modes", "AutoLog", true));  // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("Modes", "AutoLog", false));
+    EXPECT_FALSE(ini.ReadBool("Modes", "MapLine", true));
+
+    const IniFile absent((dir.Path() / "none.ini").string());
+    EXPECT_FALSE(absent.Exists());
+    EXPECT_EQ(absent.ReadInteger("General", "UTC", -1), -1);
+}
+
+TEST(IniRead, IntegerTexts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},          {"-1", true, -1},        {"+3", true, 3},
+        {" 42 ", true, 42},      {"0x1F", true, 31},      {"0XfF", true, 255},
+        {"0xFFFFFFFF", true, -1}, {"0x", false, 0},       {"0x1G", false, 0},
+        {"", false, 0},          {"1.5", false, 0},       {"abc", false, 0},
+        {"2147483648", false, 0}, {"+-1", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::int32_t v = 0;
+        EXPECT_EQ(ParseProfileInteger(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+}
+
+TEST(IniWrite, ChangesOnlyItsOwnLine) {
+    const std::string original =
+        "; written by hand\r\n"
+        "[General]\r\n"
+        "MyCall=DL1ABC\r\n"
+        "Unknown = keep me\r\n"
+        "\r\n"
+        "[Logs]\r\n"
+        "DL1ABC=JO62QM\r\n"
+        "\r\n"
+        "[Modes]\r\n"
+        "KWMode=0\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Replaced where it stands; the key keeps its spelling, CRLF stays.
+        {"general", "MYCALL", "DK0XY", [&] {
+             std::string s = original;
+             s.replace(s.find("MyCall=DL1ABC"), 13, "MyCall=DK0XY");
+             return s;
+         }()},
+        // A new key goes after the section's last line, before the blank line.
+        {"Logs", "DK0XY", "JN58AA", [&] {
+             std::string s = original;
+             s.insert(s.find("\r\n\r\n[Modes]") + 2, "DK0XY=JN58AA\r\n");
+             return s;
+         }()},
+        // A new section goes at the end.
+        {"Personal", "Name", "J\xFCrgen", original + "[Personal]\r\nName=J\xFCrgen\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(EditIniContent(original, c.section, c.key, c.value), c.expected);
+    }
+    // The first write makes the file; a last line without line end gets one before a new key.
+    EXPECT_EQ(EditIniContent("", "General", "MyCall", "X"), "[General]\nMyCall=X\n");
+    EXPECT_EQ(EditIniContent("[Modes]\nKWMode=1", "Modes", "AutoQSL", "0"),
+              "[Modes]\nKWMode=1\nAutoQSL=0\n");
+    // A commented-out key is not the key.
+    EXPECT_EQ(EditIniContent("[Modes]\n;KWMode=1\n", "Modes", "KWMode", "0"),
+              "[Modes]\n;KWMode=1\nKWMode=0\n");
+}
+
+TEST(IniWrite, WritesReadBackAndReplaceTheFileAtomically) {
+    TempDir dir;
+    const auto path = dir.Path() / "Kestrel.ini";
+    IniFile ini(path.string());
+    ini.WriteString("General", "MyCall", "DL1ABC");
+    ini.WriteInteger("General", "UTC", -2);
+    ini.WriteBool("Modes", "KWMode", true);
+    ini.WriteString("general", "mycall", "DK0XY");
+    EXPECT_EQ(ReadBytes(path), "[General]\nMyCall=DK0XY\nUTC=-2\n[Modes]\nKWMode=1\n");
+    EXPECT_EQ(ini.ReadString("General", "MyCall", ""), "DK0XY");
+    EXPECT_EQ(ini.ReadInteger("General", "UTC", 0), -2);
+    // Nothing is left beside the file.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(IniWrite, FailureNamesThePathAndKeepsTheFile) {
+    TempDir dir;
+    const auto missing = dir.Path() / "no-such-folder" / "Kestrel.ini";
+    IniFile ini(missing.string());
+    try {
+        ini.WriteString("General", "MyCall", "X");
+        FAIL() << "write into a missing folder succeeded";
+    } catch (const SettingsWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "nach " + missing.string() + " kann nicht geschrieben werden");
+    }
+
+    // A file that is a folder cannot be replaced, and stays what it was.
+    const auto folder = dir.Path() / "Kestrel.ini";
+    std::filesystem::create_directory(folder);
+    IniFile blocked(folder.string());
+    EXPECT_THROW(blocked.WriteString("General", "MyCall", "X"), SettingsWriteError);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+}  // namespace
+}  // namespace kestrel
