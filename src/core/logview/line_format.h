@@ -1,0 +1,20 @@
+#pragma once
+// The two one-line views of a QSO in fixed columns for a monospaced font: the summary line of
+// the main window and the wider line of the list windows. Columns are padded with blanks and
+// never cut, so an over-long field pushes the later columns to the right.
+
+#include <cstdint>
+#include <string>
+
+#include "core/store/records.h"
+
+namespace kestrel {
+
+// Number, date, time, call, reports, mode, locator and distance.
+std::string FormatSummaryLine(const QsoRecord& record, std::uint16_t number);
+
+// Number, date, time, call, reports, locator, band, mode and the QSL marks; ">" in the first
+// column marks a QSO with an info mark.
+std::string FormatListLine(const QsoRecord& record, std::uint16_t number);
+
+}  // namespace kestrel
