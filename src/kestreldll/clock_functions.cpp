@@ -77,8 +77,11 @@ double ShiftedDate(std::int32_t hourOffset, const LocalMoment& now) {
     char local[9];
     TimeText(ShiftedTime(hourOffset, now), shifted);
     TimeText(static_cast<double>(now.millisecondOfDay) / static_cast<double>(kMsPerDay), local);
-    // The shifted clock reads later than the local one only when it went back over midnight.
-    const bool yesterday = std::strcmp(shifted, local) > 0;
+    // Only a negative offset can take the log clock back over midnight; then the shifted
+    // clock reads later than the local one. A positive offset always reads later, so the
+    // comparison must not apply to it, or every QSO before 23:00 would carry yesterday's date.
+    const bool wentBack = hourOffset < 0 && OffsetFraction(hourOffset) != 0.0L;
+    const bool yesterday = wentBack && std::strcmp(shifted, local) > 0;
     return static_cast<double>(now.dayNumber - (yesterday ? 1 : 0));
 }
 

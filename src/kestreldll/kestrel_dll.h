@@ -4,8 +4,9 @@
 // GetTime(offset): the local time of day as a day fraction plus the offset's share of a day.
 //   Only the offsets -2, -1, 0 and +1 are supported; any other offset is treated as 0 (the
 //   local time), never as a position in the offset table.
-// GetDate(offset): today's local date as a whole day number, or yesterday's when the shifted
-//   time of day lies after the local one (a negative offset crossing midnight backwards).
+// GetDate(offset): today's local date as a whole day number, or yesterday's when a negative
+//   offset takes the time of day back over midnight (the shifted time reads later than the
+//   local one). A positive offset never changes the date.
 // SortiereCallIndex(path): sorts a file of 20-byte records by their length-prefixed key.
 //   It returns nothing, so it reports through errno: errno is 0 after a successful sort and
 //   holds the error number otherwise. EFBIG: more than 100,000 records; EIO: the length is not

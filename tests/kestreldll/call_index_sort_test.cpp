@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+#include "kestreldll/call_index_sort.h"
+#include "kestreldll/kestrel_dll.h"
+#include "support/temp_dir.h"
+
+namespace kestreldll {
+namespace {
+
+using kestrel::test::ReadBytes;
+using kestrel::test::TempDir;
+using kestrel::test::WriteBytes;
+
+std::string Rec(const std::string& key, const std::string& payload = "") {
+    std::string r(20, '\0');
+    r[0] = static_cast<char>(key.size());
+    r.replace(1, key.size(), key);
+    r.replace(1 + key.size(), payload.size(), payload);
+    return r;
+}
+
+std::string Sorted(const std::filesystem::path& path) {
+    errno = -1;
+    SortiereCallIndex(path.c_str());
+    EXPECT_EQ(errno, 0);
+    return ReadBytes(path);
+}
+
+TEST(CallIndexSort, OrdersByUnsignedBytesAndCarriesThePayload) {
+    TempDir dir;
+    const auto path = dir.Path() / "calls.idx";
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {Rec("ONE", "p1"), Rec("ONE", "p1")},
+        {Rec("B", "pb") + Rec("A", "pa") + Rec("C", "pc"),
+         Rec("A", "pa") + Rec("B", "pb") + Rec("C", "pc")},
+        // A prefix first; upper case before lower case; bytes above 127 last; empty key first.
+        {Rec("AC") + Rec("ABC") + Rec("a") + Rec("Z") + Rec("\xC4") + Rec("AB") + Rec(""),
+         Rec("") + Rec("AB") + Rec("ABC") + Rec("AC") + Rec("Z") + Rec("a") + Rec("\xC4")},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.input);
+        EXPECT_EQ(Sorted(path), c.expected);
+    }
+    // Equal keys both stay, next to each other, each with its payload.
+    WriteBytes(path, Rec("DL1", "x") + Rec("AA") + Rec("DL1", "y"));
+    const std::string out = Sorted(path);
+    EXPECT_EQ(out.substr(0, 20), Rec("AA"));
+    const std::string rest = out.substr(20);
+    EXPECT_TRUE(rest == Rec("DL1", "x") + Rec("DL1", "y") || rest == Rec("DL1", "y") + Rec("DL1", "x"));
+}
+
+TEST(CallIndexSort, MatchesAReferenceSortOnRandomAndAdversarialInput) {
+    std::mt19937 rng(7);
+    std::vector<CallIndexRecord> records(20'000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto& r = records[i];
+        r.bytes[0] = static_cast<std::uint8_t>(rng() % 6);
+        for (int k = 1; k <= r.bytes[0]; ++k) {
+            r.bytes[k] = static_cast<std::uint8_t>("ABCD\xE4"[rng() % 5]);
+        }
+        r.bytes[19] = static_cast<std::uint8_t>(i);
+    }
+    // Already sorted, reversed and all-equal inputs too: the middle pivot keeps them fast
+    // and the loop keeps the stack shallow whatever the data.
+    auto reference = records;
+    std::stable_sort(reference.begin(), reference.end(), KeyLess);
+    for (auto input : {records, reference, std::vector<CallIndexRecord>(reference.rbegin(), reference.rend()),
+                       std::vector<CallIndexRecord>(50'000, records[0])}) {
+        Quicksort(input.data(), 0, static_cast<std::int32_t>(input.size()) - 1);
+        EXPECT_TRUE(std::is_sorted(input.begin(), input.end(), KeyLess));
+    }
+    auto shuffled = records;
+    Quicksort(shuffled.data(), 0, static_cast<std::int32_t>(shuffled.size()) - 1);
+    // Same multiset: every payload is still with its key.
+    auto a = shuffled;
+    auto b = reference;
+    const auto whole = [](const CallIndexRecord& x, const CallIndexRecord& y) { return x.bytes < y.bytes; };
+    std::sort(a.begin(), a.end(), whole);
+    std::sort(b.begin(), b.end(), whole);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                           [](const auto& x, const auto& y) { return x.bytes == y.bytes; }));
+}
+
+TEST(CallIndexSort, RefusedFilesStayUnchangedAndErrnoSaysWhy) {
+    TempDir dir;
+    const auto path = dir.Path() / "calls.idx";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int err;
+    };
+    const Case cases[] = {
+        {"partial record", Rec("B") + Rec("A") + "xyz", EIO},
+        {"more than the table", std::string(20 * 100'001, 'Q'), EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.bytes);
+        errno = 0;
+        SortiereCallIndex(path.c_str());
+        EXPECT_EQ(errno, c.err);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+    }
+    errno = 0;
+    SortiereCallIndex((dir.Path() / "missing.idx").c_str());
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing.idx"));
+
+    // Exactly the table's size is sorted.
+    std::string full;
+    full.reserve(20 * 100'000);
+    for (int i = 100'000; i > 0; --i) {
+        full += Rec(std::to_string(i));
+    }
+    WriteBytes(path, full);
+    const std::string out = Sorted(path);
+    ASSERT_EQ(out.size(), full.size());
+    EXPECT_EQ(out.substr(0, 20), Rec("1"));
+    EXPECT_EQ(out.substr(20, 20), Rec("10"));
+}
+
+TEST(CallIndexSort, WriteBackFailureKeepsTheOldFile) {
+    TempDir dir;
+    const auto sub = dir.Path() / "ro";
+    std::filesystem::create_directory(sub);
+    const auto path = sub / "calls.idx";
+    const std::string input = Rec("B") + Rec("A");
+    WriteBytes(path, input);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(path, std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+    // The folder takes no new file, so the sorted copy cannot be made; root ignores folder
+    // rights, so this runs as an ordinary user in a child.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                std::_Exit(3);
+            }
+            errno = 0;
+            SortiereCallIndex(path.c_str());
+            std::_Exit(errno == EACCES ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(path), input);
+}
+
+TEST(CallIndexSort, LinkedFileIsSortedInPlaceOfItsTarget) {
+    TempDir dir;
+    const auto target = dir.Path() / "real.idx";
+    const auto link = dir.Path() / "link.idx";
+    WriteBytes(target, Rec("B") + Rec("A"));
+    std::filesystem::create_symlink(target, link);
+    errno = 0;
+    SortiereCallIndex(link.c_str());
+    EXPECT_EQ(errno, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), Rec("A") + Rec("B"));
+}
+
+}  // namespace
+}  // namespace kestreldll
