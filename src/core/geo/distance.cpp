@@ -20,7 +20,9 @@ double CosDeg(double degrees) {
     return std::cos(degrees * kRadiansPerDegree);
 }
 
-std::optional<Position> ToPosition(std::string_view text) {
+}  // namespace
+
+std::optional<Position> LocationToPosition(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -36,6 +38,8 @@ std::optional<Position> ToPosition(std::string_view text) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 std::string RightAligned(double value, int decimals, int width) {
     const int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
@@ -87,11 +91,11 @@ DistanceBearing GreatCircle(Position own, Position other) {
 }
 
 DistanceBearingResult DistanceAndBearing(std::string_view own, std::string_view other) {
-    const std::optional<Position> ownPosition = ToPosition(own);
+    const std::optional<Position> ownPosition = LocationToPosition(own);
     if (!ownPosition) {
         return {};
     }
-    const std::optional<Position> otherPosition = ToPosition(other);
+    const std::optional<Position> otherPosition = LocationToPosition(other);
     if (!otherPosition) {
         return {};
     }

@@ -2,6 +2,7 @@
 // Great-circle distance (QRB) and initial bearing from the own location to the other station.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,18 @@ struct DistanceBearing {
 // Never NaN.
 DistanceBearing GreatCircle(Position own, Position other);
 
+// A location text to a position, chosen by its first character and length: a sign or digit
+// starts coordinates; otherwise five or seven characters are a QRA locator and six a
+// Maidenhead locator. nullopt for anything else, the empty text included.
+std::optional<Position> LocationToPosition(std::string_view text);
+
 struct DistanceBearingResult {
     bool valid = false;  // false when either text is no locator or coordinate text
     double distanceKm = 0;
     double bearingDegrees = 0;
 };
 
-// Each text by its first character and length: a sign or digit starts coordinates; otherwise
-// five or seven characters are a QRA locator and six a Maidenhead locator.
+// Both texts through LocationToPosition, then GreatCircle.
 DistanceBearingResult DistanceAndBearing(std::string_view own, std::string_view other);
 
 // The two texts of the QRB and Winkel fields.

@@ -6,7 +6,7 @@
 
 namespace kestrel {
 
-std::string FormatSummaryLine(const QsoRecord& record, std::uint16_t number) {
+std::string FormatSummaryLine(const QsoRecord& record, std::uint32_t number) {
     std::string line = PadLeft(std::to_string(number), ' ', 5);
     line += "  ";
     line += record.datum.View();
@@ -25,7 +25,7 @@ std::string FormatSummaryLine(const QsoRecord& record, std::uint16_t number) {
     return line;
 }
 
-std::string FormatListLine(const QsoRecord& record, std::uint16_t number) {
+std::string FormatListLine(const QsoRecord& record, std::uint32_t number) {
     std::string line = PadLeft(std::to_string(number), ' ', 6);
     line += "  ";
     line += record.datum.View();
@@ -42,10 +42,14 @@ std::string FormatListLine(const QsoRecord& record, std::uint16_t number) {
     if (record.qslAb.Get()) {
         line += 'x';
     }
-    // The number has at most five digits in a six-wide column, so this only ever replaces a
-    // padding blank.
+    // QSO numbers have at most five digits in the six-wide column, so the mark takes the
+    // place of a padding blank; it never hides a digit.
     if (record.infoMark.Get()) {
-        line[0] = '>';
+        if (line[0] == ' ') {
+            line[0] = '>';
+        } else {
+            line.insert(line.begin(), '>');
+        }
     }
     return line;
 }

@@ -10,11 +10,14 @@
 
 namespace kestrel {
 
+// The QSO number is record number + 1. It is wider than the 16-bit record numbers because
+// the 65,536th QSO of a full log is number 65536, which a 16-bit value would show as 0.
+
 // Number, date, time, call, reports, mode, locator and distance.
-std::string FormatSummaryLine(const QsoRecord& record, std::uint16_t number);
+std::string FormatSummaryLine(const QsoRecord& record, std::uint32_t number);
 
 // Number, date, time, call, reports, locator, band, mode and the QSL marks; ">" in the first
 // column marks a QSO with an info mark.
-std::string FormatListLine(const QsoRecord& record, std::uint16_t number);
+std::string FormatListLine(const QsoRecord& record, std::uint32_t number);
 
 }  // namespace kestrel

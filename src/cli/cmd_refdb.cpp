@@ -1,0 +1,108 @@
+// kestrel-cli dxcc CALL, dok DOK and import-cty FILE: the reference databases in
+// DatenBanken/ as the main window uses them, and the refresh of the DXCC database.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/cli_command.h"
+#include "core/common/codepage.h"
+#include "core/common/text.h"
+#include "core/refdb/cty_import.h"
+#include "core/refdb/dok_lookup.h"
+#include "core/refdb/dxcc_lookup.h"
+
+namespace kestrel::cli {
+namespace {
+
+void RequireDatabase(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        throw CliFailure{"Datenbank " + Cp1252ToUtf8(path) + " fehlt"};
+    }
+}
+
+const CommandRegistration kDxcc([](CLI::App& app) {
+    static std::string call;
+    Command command;
+    command.subcommand =
+        app.add_subcommand("dxcc", "DXCC-Land eines Rufzeichens aus DatenBanken/Kestrel.dxcc");
+    command.subcommand->add_option("CALL", call, "Rufzeichen")->required();
+    command.run = [](const CliContext& context) {
+        // The call field of the main window turns letters to capitals before the look-up.
+        const std::string text = UpperCaseAscii(Cp1252FromUtf8(call));
+        const std::string path = DxccDatabasePath(context.baseDir);
+        RequireDatabase(path);
+        const std::optional<std::string> caption = LookupDxcc(context.baseDir, text);
+        if (!caption) {
+            PrintLine(Cp1252FromUtf8("Kein Land für ") + text + " in " + path);
+            return 1;
+        }
+        PrintLine(std::string(TrimAscii(*caption)));
+        return 0;
+    };
+    return command;
+});
+
+const CommandRegistration kDok([](CLI::App& app) {
+    static std::string dok;
+    Command command;
+    command.subcommand =
+        app.add_subcommand("dok", "Ortsverband (OV) eines DOK aus DatenBanken/Kestrel.dok");
+    command.subcommand->add_option("DOK", dok, "DOK, z. B. B01")->required();
+    command.run = [](const CliContext& context) {
+        const std::string text = UpperCaseAscii(Cp1252FromUtf8(dok));
+        const std::string path = DokDatabasePath(context.baseDir);
+        RequireDatabase(path);
+        const std::optional<std::string> caption = LookupDok(context.baseDir, text);
+        if (!caption) {
+            PrintLine(Cp1252FromUtf8("Kein OV für ") + text + " in " + path);
+            return 1;
+        }
+        PrintLine(std::string(TrimAscii(*caption)));
+        return 0;
+    };
+    return command;
+});
+
+const CommandRegistration kImportCty([](CLI::App& app) {
+    static std::string ctyFile;
+    static std::string output;
+    Command command;
+    command.subcommand = app.add_subcommand(
+        "import-cty", "Wandelt die Länderdatei cty.dat in DatenBanken/Kestrel.dxcc um");
+    command.subcommand
+        ->add_option("CTY", ctyFile, "Länderdatei, z. B. /usr/share/hamradio-files/cty.dat")
+        ->required();
+    command.subcommand->add_option(
+        "-o,--output", output, "Zieldatei (Vorgabe: DatenBanken/Kestrel.dxcc im Basisverzeichnis)");
+    command.run = [](const CliContext& context) {
+        std::ifstream in(ctyFile, std::ios::binary);
+        if (!in) {
+            throw CliFailure{ctyFile + " kann nicht gelesen werden"};
+        }
+        const std::string cty{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) {
+            throw CliFailure{ctyFile + " kann nicht gelesen werden"};
+        }
+        const DxccConversion conversion = ConvertCtyToDxcc(cty);
+        if (conversion.prefixes == 0) {
+            throw CliFailure{ctyFile + " enthält keine Präfixe; " +
+                             "die DXCC-Datenbank bleibt unverändert"};
+        }
+        std::string target =
+            output.empty() ? DxccDatabasePath(context.baseDir) : Cp1252FromUtf8(output);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+        WriteDatabaseFile(target, conversion.text);
+        PrintLine(std::to_string(conversion.countries) + Cp1252FromUtf8(" Länder, ") +
+                  std::to_string(conversion.prefixes) + Cp1252FromUtf8(" Präfixe, ") +
+                  std::to_string(conversion.exactCalls) + " Einzelrufzeichen nach " + target +
+                  " geschrieben");
+        return 0;
+    };
+    return command;
+});
+
+}  // namespace
+}  // namespace kestrel::cli

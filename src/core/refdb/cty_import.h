@@ -1,0 +1,37 @@
+#pragma once
+// Converts the amateur radio country file "cty.dat" (entities with their prefixes and
+// exact calls) into the fixed-column DXCC database that LookupDxcc reads.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/common/errors.h"
+
+namespace kestrel {
+
+// The country file does not have the expected shape; nothing has been written then.
+class CtyFormatError : public KestrelError {
+  public:
+    using KestrelError::KestrelError;
+};
+
+struct DxccConversion {
+    std::string text;  // the database, CRLF line ends
+    std::size_t countries = 0;
+    std::size_t prefixes = 0;
+    std::size_t exactCalls = 0;
+};
+
+// One line per prefix: the name cut or padded to 26 columns, blanks up to column 33, the
+// prefix from column 34. Ordered for the last-match rule: every prefix comes after all
+// shorter ones (so the most specific one wins), exact calls of single stations after all
+// prefixes. Zone and position overrides in the country file are dropped; entities marked "*"
+// count for other awards only and are left out, so their calls fall to their DXCC country.
+DxccConversion ConvertCtyToDxcc(std::string_view cty);
+
+// Replaces the file at path with text in one step (temporary file, flush, rename), so a
+// look-up never sees half a database. Throws IoError; the old file then stays.
+void WriteDatabaseFile(const std::string& path, std::string_view text);
+
+}  // namespace kestrel
