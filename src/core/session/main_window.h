@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "core/store/records.h"
 
 namespace kestrel {
+
+class SettingsDialog;
 
 inline constexpr const char* kApplicationTitle = "Kestrel UKW-Logbuch";
 inline constexpr const char* kMainCaption = "Windows Kestrel UKW-Logbuch v0.5.0 Beta";
@@ -166,6 +169,13 @@ class MainWindow {
     void RefreshLogSummary();
     void FillEntryFromPreviousQso(const QsoRecord& record);
 
+    // --- log selection (log_switch.cpp)
+    // "L&og laden" after the file-open dialog: the log named by the chosen QSO file.
+    void Logladen1Click(const std::string& chosenFile);
+    // "&Neues Log" and "&Allgemein": runDialog shows the settings dialog modally on the model
+    // it is handed; the band list, the own locator and the log then follow what it left.
+    void Einstellungen1Click(const std::function<void(SettingsDialog&)>& runDialog);
+
     // --- reference look-ups into the labels
     void LookupDxcc();
     void LookupDok();
@@ -181,6 +191,8 @@ class MainWindow {
     InfoState tInfos;
 
   private:
+    // A switch to another log: paths, lookup results and summary of the new log.
+    void SwitchLog();
     void StartNewContact(const std::string& call);
     void SetLocatorDistance(const std::string& locator);
     void PushSummaryLine(const std::string& line);

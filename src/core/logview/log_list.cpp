@@ -1,0 +1,170 @@
+#include "core/logview/log_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/logview/line_format.h"
+#include "core/store/master_file.h"
+#include "core/store/qso_file.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr const char* kWholeLogCaption = "Lister der QSO's ";
+constexpr const char* kFoundQsosCaption = "Lister der schon gef\xFChrten QSO's";
+constexpr const char* kWholeLogHeader =
+    "  QSOnr   Datum     Zeit    Call        RSTe  RSTg   Locator  Band   Mode  QSL AN/AB";
+constexpr const char* kFoundQsosHeader =
+    " QSOnr   Datum     Zeit    Call        RSTe  RSTg   Locator  Band   Mode  QSL AN/AB";
+
+}  // namespace
+
+LogList::LogList(EditTarget target, QsoEditor& editor, Source source)
+    : target_(std::move(target)), editor_(editor), source_(source) {}
+
+LogList LogList::WholeLog(EditTarget target, QsoEditor& editor) {
+    LogList list(std::move(target), editor, Source::WholeLog);
+    list.caption = kWholeLogCaption;
+    list.header = kWholeLogHeader;
+    list.totalCount_ = CountQsos(list.target_.paths);
+    list.ShowPage(0);
+    return list;
+}
+
+LogList LogList::FoundQsos(EditTarget target, QsoEditor& editor,
+                           std::vector<std::int32_t> foundList) {
+    LogList list(std::move(target), editor, Source::FoundQsos);
+    list.caption = kFoundQsosCaption;
+    list.header = kFoundQsosHeader;
+    list.foundList_ = std::move(foundList);
+    list.ShowPage(0);
+    return list;
+}
+
+std::int32_t LogList::EntryCount() const {
+    return source_ == Source::WholeLog ? totalCount_ : static_cast<std::int32_t>(foundList_.size());
+}
+
+void LogList::ShowPage(std::int32_t start) {
+    slots_.fill(QsoRecord{});
+    const std::int32_t n = EntryCount();
+    std::int32_t entries = kListLines;
+    if (n < kListLines) {
+        start = 0;
+        entries = n;
+    } else {
+        start = std::clamp(start, 0, n - kListLines);
+    }
+    for (std::int32_t i = 0; i < entries; ++i) {
+        const std::int32_t position = start + i;
+        const std::int32_t record = source_ == Source::WholeLog
+                                        ? position
+                                        : foundList_[static_cast<std::size_t>(position)] - 1;
+        if (record >= 0 && record < kMaxRecordsPerFile) {
+            ReadQso(target_.paths, static_cast<std::uint16_t>(record),
+                    slots_[static_cast<std::size_t>(i)]);
+        }
+    }
+    lastShown_ = std::max(start + entries, kListLines);
+    for (int k = 0; k < kListLines; ++k) {
+        DrawLine(k);
+    }
+}
+
+std::int32_t LogList::NumberOfLine(int line) const {
+    if (source_ == Source::WholeLog) {
+        return lastShown_ - 9 + line;
+    }
+    const std::int32_t position = lastShown_ - kListLines + line;
+    return position < static_cast<std::int32_t>(foundList_.size())
+               ? foundList_[static_cast<std::size_t>(position)]
+               : 0;
+}
+
+void LogList::DrawLine(int line) {
+    const QsoRecord& slot = slots_[static_cast<std::size_t>(line)];
+    auto& text = lines[static_cast<std::size_t>(line)];
+    // A record without a call is no QSO; its line is emptied rather than left showing what
+    // the previous page had there.
+    text = slot.call.Empty() ? std::string()
+                             : FormatListLine(slot, static_cast<std::uint32_t>(NumberOfLine(line)));
+}
+
+void LogList::Button5Click() {
+    lastShown_ = std::max(lastShown_, 110);
+    ShowPage(lastShown_ - 110);
+}
+
+void LogList::Button1Click() {
+    lastShown_ = std::max(lastShown_, 20);
+    ShowPage(lastShown_ - 20);
+}
+
+void LogList::Button2Click() {
+    lastShown_ = std::max(lastShown_, 11);
+    ShowPage(lastShown_ - 11);
+}
+
+void LogList::Button3Click() {
+    ShowPage(lastShown_ - 9);
+}
+
+void LogList::Button4Click() {
+    ShowPage(lastShown_);
+}
+
+void LogList::Button7Click() {
+    ShowPage(lastShown_ + 90);
+}
+
+void LogList::Button8Click() {
+    if (qslButtonFontHeight == kQslButtonNormalHeight) {
+        qslButtonFontHeight = kQslButtonQslModeHeight;
+        qslButtonBold = true;
+        qslMode_ = true;
+    } else {
+        qslButtonFontHeight = kQslButtonNormalHeight;
+        qslButtonBold = false;
+        qslMode_ = false;
+    }
+}
+
+void LogList::Button6Click() {
+    qslMode_ = false;
+    closed = true;
+}
+
+void LogList::LineClick(int line) {
+    if (line < 0 || line >= kListLines) {
+        return;
+    }
+    const std::int32_t number = NumberOfLine(line);
+    auto& slot = slots_[static_cast<std::size_t>(line)];
+    target_.editIndex = number;
+    target_.currentQso = slot;
+    if (target_.currentQso.call.Empty()) {
+        return;
+    }
+    // A QSO whose master record is missing edits blank master data, not the previous
+    // station's.
+    target_.currentMaster = MasterRecord{};
+    ReadMaster(target_.paths, static_cast<std::uint16_t>(target_.currentQso.masterIndex.Get()),
+               target_.currentMaster);
+    if (qslMode_) {
+        ToggleQslAn();
+    } else {
+        editor_.EditCurrentQso();
+    }
+    slot = target_.currentQso;
+    DrawLine(line);
+}
+
+void LogList::ToggleQslAn() {
+    QsoRecord& q = target_.currentQso;
+    q.qslAn.Set(!q.qslAn.Get());
+    // QSO number 65536, the last of a full log, is 0 in 16 bits, which also means "the last".
+    RewriteQso(target_.paths, q, static_cast<std::uint16_t>(target_.editIndex));
+}
+
+}  // namespace kestrel
