@@ -15,9 +15,10 @@ LogbookStatus ReadLogbookStatus(const LogPaths& log) {
     status.masterFileName = StripPath(log.stdPath);
     try {
         const auto qsos = CountQsos(log);
-        status.qsoCount = std::to_string(static_cast<std::uint16_t>(qsos));
+        // The real count: a full log of 65,536 QSOs must not show up as empty.
+        status.qsoCount = std::to_string(qsos);
         const auto masters = CountMasters(log);
-        status.masterCount = std::to_string(static_cast<std::uint16_t>(masters));
+        status.masterCount = std::to_string(masters);
         // Records are read one by one, each opening its file, so a file that changed between
         // the steps still shows what it held at that step.
         QsoRecord qso;
