@@ -1,0 +1,534 @@
+#include "core/interchange/adif_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/common/codepage.h"
+#include "core/common/errors.h"
+#include "core/common/text.h"
+#include "core/geo/distance.h"
+#include "core/interchange/adif_fields.h"
+#include "core/interchange/log_snapshot.h"
+#include "core/store/qso_file.h"
+#include "core/store/record_file.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::size_t kProgressStep = 256;
+
+std::string App(std::string_view name) {
+    return std::string(kAppPrefix) + std::string(name);
+}
+
+// The international field when the file has one, else the plain one.
+std::string_view Preferred(const AdifRecord& r, std::string_view name) {
+    if (const std::string* intl = r.Find(std::string(name) + "_INTL")) {
+        return *intl;
+    }
+    return r.Get(name);
+}
+
+bool IsYes(std::string_view value) {
+    return EqualsIgnoreCaseAscii(TrimAscii(value), "Y");
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    std::string t(TrimAscii(text));
+    for (char& c : t) {
+        if (c == ',') {
+            c = '.';
+        }
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::uint16_t ClampToUInt16(double value) {
+    if (!(value > 0)) {
+        return 0;
+    }
+    return value >= 65535 ? std::uint16_t{65535} : static_cast<std::uint16_t>(std::lround(value));
+}
+
+std::uint16_t WholeNumberText(std::string_view text) {
+    const auto v = ParseNumber(text);
+    return v ? ClampToUInt16(*v) : std::uint16_t{0};
+}
+
+std::string MasterCallOf(std::string_view call) {
+    return std::string(call.substr(0, call.find('/')));
+}
+
+std::string DuplicateKey(const QsoRecord& q) {
+    std::string key;
+    key.reserve(48);
+    for (const std::string_view part :
+         {q.call.View(), q.datum.View(), q.startTime.View(), q.band.View(), q.mode.View()}) {
+        key.append(part).push_back('\x1F');
+    }
+    return key;
+}
+
+// The four values the main window compares before it asks about the master data.
+bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
+    return a.name.View() == b.name.View() && a.qth.View() == b.qth.View() &&
+           a.dok.View() == b.dok.View() && a.yl.Get() == b.yl.Get();
+}
+
+struct Draft {
+    QsoRecord qso{};
+    MasterRecord master{};  // name, QTH, DOK, YL, locator, date and time; call and variant later
+    std::string mappedFrom;
+};
+
+std::string Shown(std::string_view cp1252) {
+    return "'" + Cp1252ToUtf8(cp1252) + "'";
+}
+
+// The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).
+std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& station,
+                                   std::string& why) {
+    Draft d;
+    QsoRecord& q = d.qso;
+    const std::string_view call = TrimAscii(r.Get("CALL"));
+    if (call.empty()) {
+        why = "CALL fehlt";
+        return std::nullopt;
+    }
+    if (call.size() > decltype(QsoRecord::call)::kCapacity) {
+        why = "Rufzeichen " + Shown(call) + " ist länger als 20 Zeichen";
+        return std::nullopt;
+    }
+    q.call = call;
+
+    const auto datum = DatumOfAdif(r.Get("QSO_DATE"));
+    if (!datum) {
+        why = r.Find("QSO_DATE")
+                  ? "QSO_DATE " + Shown(r.Get("QSO_DATE")) + " ist kein gültiges Datum"
+                  : "QSO_DATE fehlt";
+        return std::nullopt;
+    }
+    const auto timeOn = TimeOfAdif(r.Get("TIME_ON"));
+    if (!timeOn) {
+        why = r.Find("TIME_ON")
+                  ? "TIME_ON " + Shown(r.Get("TIME_ON")) + " ist keine gültige Uhrzeit"
+                  : "TIME_ON fehlt";
+        return std::nullopt;
+    }
+    SetQsoDate(q, *datum);
+    SetQsoStartTime(q, *timeOn);
+    if (const auto timeOff = TimeOfAdif(r.Get("TIME_OFF"))) {
+        q.endTime = *timeOff;
+    }
+
+    std::optional<KestrelBand> band;
+    if (const std::string* b = r.Find("BAND"); b != nullptr && !TrimAscii(*b).empty()) {
+        band = KestrelBandOfAdif(*b);
+        if (!band) {
+            why = "Band " + Shown(*b) + " kann Kestrel nicht speichern";
+            return std::nullopt;
+        }
+    } else if (const std::string* f = r.Find("FREQ"); f != nullptr && !TrimAscii(*f).empty()) {
+        const auto mhz = ParseNumber(*f);
+        band = mhz ? KestrelBandOfFrequency(*mhz) : std::nullopt;
+        if (!band) {
+            why = "Frequenz " + Shown(*f) + " MHz liegt in keinem Band von Kestrel";
+            return std::nullopt;
+        }
+    } else {
+        why = "weder BAND noch FREQ angegeben";
+        return std::nullopt;
+    }
+    q.band = band->name;
+    q.bandIndex = band->index;
+
+    const KestrelModeResult mode =
+        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get(App("MODE")));
+    if (!mode.storable) {
+        std::string shown(TrimAscii(r.Get("MODE")));
+        if (!TrimAscii(r.Get("SUBMODE")).empty()) {
+            shown += "/" + std::string(TrimAscii(r.Get("SUBMODE")));
+        }
+        why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
+        return std::nullopt;
+    }
+    q.mode = mode.name;
+    q.modeIndex = mode.index;
+    if (mode.mapped) {
+        d.mappedFrom = UpperCaseAscii(TrimAscii(r.Get("MODE")));
+        const std::string sub = UpperCaseAscii(TrimAscii(r.Get("SUBMODE")));
+        if (!sub.empty()) {
+            d.mappedFrom = d.mappedFrom.empty() ? sub : d.mappedFrom + "/" + sub;
+        }
+    }
+
+    q.rstSent = TrimAscii(r.Get("RST_SENT"));
+    q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
+    const std::string* appLocator = r.Find(App("LOCATOR"));
+    q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
+    if (const std::string* own = r.Find(App("MY_LOCATOR"))) {
+        q.ownLocator = TrimAscii(*own);
+    } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
+        q.ownLocator = TrimAscii(*grid);
+    } else {
+        q.ownLocator = station.myLocator;
+    }
+
+    // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
+    // files get both from the locators, as the main window would show them.
+    const std::string* distance = r.Find("DISTANCE");
+    const std::string* bearing = r.Find(App("BEARING"));
+    if (distance == nullptr || bearing == nullptr) {
+        const DistanceBearingTexts computed =
+            DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
+        if (distance == nullptr && bearing == nullptr) {
+            q.qrb = WholeNumberText(computed.distance);
+        }
+        if (bearing == nullptr) {
+            q.winkel = WholeNumberText(computed.bearing);
+        }
+    }
+    if (distance != nullptr) {
+        q.qrb = WholeNumberText(*distance);
+    }
+    if (bearing != nullptr) {
+        q.winkel = WholeNumberText(*bearing);
+    }
+
+    if (const std::string* remark = r.Find(App("REMARK"))) {
+        q.bemerkung = *remark;
+    } else {
+        q.bemerkung = Preferred(r, "COMMENT");
+    }
+    if (const std::string* info = r.Find(App("INFO"))) {
+        q.infoText = *info;
+    } else if (const std::string* srx = r.Find("SRX_STRING")) {
+        // A contest log's received exchange is what Kestrel's info text holds in a contest.
+        q.infoText = TrimAscii(*srx);
+    } else {
+        q.infoText = TrimAscii(r.Get("SRX"));
+    }
+    q.infoMark.Set(IsYes(r.Get(App("INFOMARK"))));
+    q.portable.Set(IsYes(r.Get(App("PORTABLE"))));
+    q.mobile.Set(IsYes(r.Get(App("MOBILE"))));
+    q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
+    const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
+    q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
+
+    MasterRecord& m = d.master;
+    m.name = TrimAscii(Preferred(r, "NAME"));
+    m.qth = TrimAscii(Preferred(r, "QTH"));
+    m.dok = TrimAscii(r.Get("DARC_DOK"));
+    m.yl.Set(IsYes(r.Get(App("YL"))));
+    m.locator = q.locator.View();
+    m.datum = q.datum.View();
+    m.startTime = q.startTime.View();
+    m.call = MasterCallOf(q.call.View());
+    return d;
+}
+
+struct LatestVariant {
+    std::int32_t masterIndex = 0;
+    std::uint8_t variant = 0;
+};
+
+// The record we keep of a file before an import writes to it: enough to give it back its
+// exact former bytes.
+class FileRestorePoint {
+  public:
+    FileRestorePoint(std::string path, std::size_t recordSize) : path_(std::move(path)) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                throw IoError(errno);
+            }
+            return;
+        }
+        existed_ = true;
+        size_ = static_cast<std::int64_t>(st.st_size);
+        writeOffset_ =
+            size_ / static_cast<std::int64_t>(recordSize) * static_cast<std::int64_t>(recordSize);
+        // A trailing partial record is overwritten by the first new record, as every append
+        // does; keep its bytes.
+        if (size_ > writeOffset_) {
+            auto file = RecordFile::OpenExisting(path_, false);
+            if (file) {
+                tail_.resize(static_cast<std::size_t>(size_ - writeOffset_));
+                file->ReadAt(writeOffset_, tail_.data(), tail_.size());
+                file->Close();
+            }
+        }
+    }
+
+    [[nodiscard]] std::int64_t WriteOffset() const { return writeOffset_; }
+
+    // Best effort: this runs while another error is on its way to the operator.
+    void Restore() const noexcept {
+        if (!existed_) {
+            ::unlink(path_.c_str());
+            return;
+        }
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        if (::ftruncate(fd, static_cast<off_t>(size_)) == 0 && !tail_.empty()) {
+            (void)::pwrite(fd, tail_.data(), tail_.size(), static_cast<off_t>(writeOffset_));
+        }
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+
+  private:
+    std::string path_;
+    bool existed_ = false;
+    std::int64_t size_ = 0;
+    std::int64_t writeOffset_ = 0;
+    std::string tail_;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw IoError(errno);
+    }
+    std::string content;
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            throw IoError(err);
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+}  // namespace
+
+ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> existingQsos,
+                          std::span<const MasterRecord> existingMasters,
+                          const StationSettings& station, const ImportProgress& progress) {
+    ImportPlan plan;
+    ImportSummary& s = plan.summary;
+    s.records = doc.records.size();
+    s.readProblems = doc.problems;
+
+    std::unordered_set<std::string> seen;
+    seen.reserve(existingQsos.size() + doc.records.size());
+    std::unordered_map<std::string, LatestVariant> latest;
+    for (std::size_t i = 0; i < existingQsos.size(); ++i) {
+        const QsoRecord& q = existingQsos[i];
+        seen.insert(DuplicateKey(q));
+        latest[MasterCallOf(q.call.View())] = {q.masterIndex.Get(), q.masterVariant};
+    }
+    const auto masterAt = [&](std::int32_t index) -> const MasterRecord* {
+        if (index < 0) {
+            return nullptr;
+        }
+        const auto i = static_cast<std::size_t>(index);
+        if (i < existingMasters.size()) {
+            return &existingMasters[i];
+        }
+        const std::size_t k = i - existingMasters.size();
+        return k < plan.masters.size() ? &plan.masters[k] : nullptr;
+    };
+
+    for (std::size_t i = 0; i < doc.records.size(); ++i) {
+        if (progress && i % kProgressStep == 0 && !progress(i, doc.records.size())) {
+            ImportPlan cancelled;
+            cancelled.summary.records = s.records;
+            cancelled.summary.cancelled = true;
+            return cancelled;
+        }
+        const AdifRecord& r = doc.records[i];
+        std::string why;
+        std::optional<Draft> d = ConvertRecord(r, station, why);
+        if (!d) {
+            s.refused.push_back(
+                {r.number, std::string(TrimAscii(r.Get("CALL"))), Cp1252FromUtf8(why)});
+            continue;
+        }
+        if (!seen.insert(DuplicateKey(d->qso)).second) {
+            ++s.duplicates;
+            continue;
+        }
+        const std::string masterCall = d->master.call.Str();
+        const auto found = latest.find(masterCall);
+        const MasterRecord* previous =
+            found != latest.end() ? masterAt(found->second.masterIndex) : nullptr;
+        LatestVariant use;
+        if (previous != nullptr && SameMasterData(*previous, d->master)) {
+            use = found->second;
+        } else {
+            const std::uint8_t last = found != latest.end() ? found->second.variant : 0;
+            if (last == 255) {
+                seen.erase(DuplicateKey(d->qso));
+                s.refused.push_back({r.number, d->qso.call.Str(),
+                                     Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
+                                                    "Varianten, mehr fasst der Datensatz nicht")});
+                continue;
+            }
+            use.variant = static_cast<std::uint8_t>(last + 1);
+            use.masterIndex =
+                static_cast<std::int32_t>(existingMasters.size() + plan.masters.size());
+            d->master.variant = use.variant;
+            plan.masters.push_back(d->master);
+        }
+        latest[masterCall] = use;
+        d->qso.masterIndex = use.masterIndex;
+        d->qso.masterVariant = use.variant;
+        plan.qsos.push_back(d->qso);
+        if (!d->mappedFrom.empty()) {
+            ++s.mappedModes[d->mappedFrom];
+        }
+    }
+    s.imported = plan.qsos.size();
+    s.newMasters = plan.masters.size();
+    if (progress) {
+        progress(doc.records.size(), doc.records.size());
+    }
+    return plan;
+}
+
+void CommitImport(const LogPaths& log, const ImportPlan& plan) {
+    if (plan.qsos.empty()) {
+        return;
+    }
+    const FileRestorePoint masterPoint(log.stdPath, sizeof(MasterRecord));
+    const FileRestorePoint qsoPoint(log.logPath, sizeof(QsoRecord));
+    const FileRestorePoint indexPoint(log.lidPath, sizeof(LogIndexRecord));
+    const std::int64_t qsoCount = qsoPoint.WriteOffset() / std::int64_t{sizeof(QsoRecord)};
+    const std::int64_t masterCount = masterPoint.WriteOffset() / std::int64_t{sizeof(MasterRecord)};
+    if (qsoCount + static_cast<std::int64_t>(plan.qsos.size()) > kMaxRecordsPerFile) {
+        throw LimitError(Cp1252FromUtf8(
+            "Der Import passt nicht ins Log: es fasst höchstens 65536 QSOs, enthält " +
+            std::to_string(qsoCount) + " und es kämen " + std::to_string(plan.qsos.size()) +
+            " hinzu. Es wurde nichts importiert."));
+    }
+    if (masterCount + static_cast<std::int64_t>(plan.masters.size()) > kMaxRecordsPerFile) {
+        throw LimitError(Cp1252FromUtf8(
+            "Der Import passt nicht ins Log: die Stammdaten fassen höchstens 65536 Datensätze, "
+            "enthalten " +
+            std::to_string(masterCount) + " und es kämen " + std::to_string(plan.masters.size()) +
+            " hinzu. Es wurde nichts importiert."));
+    }
+    // The plan numbered its new master records from the count it was given; a log that
+    // changed since would get QSOs pointing at the wrong stations.
+    for (const QsoRecord& q : plan.qsos) {
+        if (q.masterIndex.Get() >= masterCount + static_cast<std::int64_t>(plan.masters.size())) {
+            throw LimitError(Cp1252FromUtf8(
+                "Das Log hat sich seit dem Lesen geändert. Es wurde nichts importiert."));
+        }
+    }
+
+    std::vector<LogIndexRecord> entries;
+    entries.reserve(plan.qsos.size());
+    for (std::size_t i = 0; i < plan.qsos.size(); ++i) {
+        entries.push_back(MakeLogIndexRecord(
+            static_cast<std::uint16_t>(qsoCount + static_cast<std::int64_t>(i)), plan.qsos[i]));
+    }
+
+    try {
+        // Master records first, then QSOs, then their index entries: at no moment does a
+        // written record point at one that is not yet there.
+        std::optional<RecordFile> masters;
+        if (!plan.masters.empty()) {
+            masters.emplace(RecordFile::OpenOrCreate(log.stdPath));
+            masters->WriteAt(masterPoint.WriteOffset(), plan.masters.data(),
+                             plan.masters.size() * sizeof(MasterRecord));
+        }
+        RecordFile qsos = RecordFile::OpenOrCreate(log.logPath);
+        qsos.WriteAt(qsoPoint.WriteOffset(), plan.qsos.data(),
+                     plan.qsos.size() * sizeof(QsoRecord));
+        RecordFile index = RecordFile::OpenOrCreate(log.lidPath);
+        index.WriteAt(indexPoint.WriteOffset(), entries.data(),
+                      entries.size() * sizeof(LogIndexRecord));
+        if (masters) {
+            masters->Sync();
+            masters->Close();
+        }
+        qsos.Sync();
+        qsos.Close();
+        index.Sync();
+        index.Close();
+    } catch (...) {
+        indexPoint.Restore();
+        qsoPoint.Restore();
+        masterPoint.Restore();
+        throw;
+    }
+}
+
+ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
+                         std::string_view content, const ImportProgress& progress) {
+    const AdifDocument doc = ParseAdif(content);
+    const std::vector<QsoRecord> qsos = ReadAllQsos(log);
+    const std::vector<MasterRecord> masters = ReadAllMasters(log);
+    ImportPlan plan = PlanAdifImport(doc, qsos, masters, station, progress);
+    if (!plan.summary.cancelled) {
+        CommitImport(log, plan);
+    }
+    return std::move(plan.summary);
+}
+
+ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
+                             const std::string& path, const ImportProgress& progress) {
+    return ImportAdif(log, station, ReadWholeFile(path), progress);
+}
+
+std::vector<std::string> FormatImportSummary(const ImportSummary& s) {
+    std::vector<std::string> lines;
+    if (s.cancelled) {
+        lines.push_back("Import abgebrochen: es wurde nichts importiert.");
+    } else {
+        lines.push_back("Importiert: " + std::to_string(s.imported) + " von " +
+                        std::to_string(s.records) + " QSOs, " + std::to_string(s.newMasters) +
+                        " neue Stammdatensätze");
+        lines.push_back("Übersprungen (schon im Log oder doppelt in der Datei): " +
+                        std::to_string(s.duplicates));
+        lines.push_back("Abgewiesen: " + std::to_string(s.refused.size()));
+        for (const auto& [from, count] : s.mappedModes) {
+            lines.push_back("Betriebsart " + from +
+                            " als Digi übernommen: " + std::to_string(count));
+        }
+    }
+    for (std::string& line : lines) {
+        line = Cp1252FromUtf8(line);
+    }
+    if (!s.cancelled) {
+        for (const ImportRefusal& r : s.refused) {
+            lines.push_back(Cp1252FromUtf8("  Datensatz " + std::to_string(r.recordNumber)) +
+                            (r.call.empty() ? std::string() : " (" + r.call + ")") + ": " +
+                            r.reason);
+        }
+    }
+    for (const std::string& p : s.readProblems) {
+        lines.push_back(Cp1252FromUtf8("Hinweis: ") + p);
+    }
+    return lines;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,324 @@
+#include "core/interchange/edi_export.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "core/common/codepage.h"
+#include "core/common/text.h"
+#include "core/geo/distance.h"
+#include "core/geo/locator.h"
+#include "core/interchange/adif_fields.h"
+#include "core/interchange/interchange_error.h"
+#include "core/interchange/log_snapshot.h"
+#include "core/refdb/dxcc_lookup.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::int64_t DateTimeKey(const CivilDate& d, int hour, int minute) {
+    return ((static_cast<std::int64_t>(d.year) * 100 + d.month) * 100 + d.day) * 10000 +
+           hour * 100 + minute;
+}
+
+// EDI lines are "Key=value" and QSO fields are separated by ";": a value from the settings
+// must not break either.
+std::string Clean(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n' || c == ';') {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+char ModeCode(std::string_view mode) {
+    if (mode == "SSB")
+        return '1';
+    if (mode == "CW")
+        return '2';
+    if (mode == "FM")
+        return '6';
+    if (mode == "RTTY")
+        return '7';
+    if (mode == "SSTV")
+        return '8';
+    if (mode == "ATV")
+        return '9';
+    return '0';
+}
+
+// The first run of digits in the info text: the serial the other station gave.
+std::string ReceivedSerial(std::string_view info) {
+    const std::size_t start = info.find_first_of("0123456789");
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    std::size_t end = start;
+    while (end < info.size() && info[end] >= '0' && info[end] <= '9') {
+        ++end;
+    }
+    std::string digits(info.substr(start, std::min<std::size_t>(end - start, 4)));
+    while (digits.size() < 3) {
+        digits.insert(digits.begin(), '0');
+    }
+    return digits;
+}
+
+std::string ContestNameOf(std::string_view remark) {
+    constexpr std::string_view kPrefix = "Contest: ";
+    return remark.starts_with(kPrefix) ? std::string(TrimAscii(remark.substr(kPrefix.size())))
+                                       : std::string();
+}
+
+std::string Problem(std::size_t number, const std::string& utf8) {
+    return Cp1252FromUtf8("QSO " + std::to_string(number) + ": " + utf8);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseEdiDateTime(std::string_view text, bool endOfDay) {
+    const std::string_view t = TrimAscii(text);
+    const auto date = ParseDatum(t.substr(0, 10));
+    if (!date) {
+        return std::nullopt;
+    }
+    if (t.size() == 10) {
+        return endOfDay ? DateTimeKey(*date, 23, 59) : DateTimeKey(*date, 0, 0);
+    }
+    const std::string_view time = TrimAscii(t.substr(10));
+    if (t[10] != ' ' || !IsWellFormedTime(time)) {
+        return std::nullopt;
+    }
+    return DateTimeKey(*date, (time[0] - '0') * 10 + (time[1] - '0'),
+                       (time[3] - '0') * 10 + (time[4] - '0'));
+}
+
+std::optional<std::string_view> EdiBandName(std::string_view kestrelBand) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"6m", "50 MHz"},    {"2m", "144 MHz"},   {"70cm", "432 MHz"},
+        {"23cm", "1,3 GHz"}, {"13cm", "2,3 GHz"}, {"9cm", "3,4 GHz"},
+        {"6cm", "5,7 GHz"},  {"3cm", "10 GHz"},   {"1.5cm", "24 GHz"}};
+    for (const auto& [kestrel, edi] : kNames) {
+        if (kestrel == kestrelBand) {
+            return edi;
+        }
+    }
+    return std::nullopt;
+}
+
+EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
+                         const StationSettings& station, const EdiOptions& options,
+                         const DxccResolver& dxcc) {
+    EdiExport result;
+    const auto band = KestrelBandByName(options.band);
+    const auto bandName = band ? EdiBandName(band->name) : std::nullopt;
+    if (!bandName) {
+        throw InterchangeError(Cp1252FromUtf8(
+            "Für das Band '" + Cp1252ToUtf8(options.band) +
+            "' gibt es keinen UKW-Contest; EDI gibt es für 6m, 2m, 70cm, 23cm, 13cm, 9cm, 6cm, "
+            "3cm und 1.5cm."));
+    }
+
+    struct Selected {
+        std::size_t number;
+        const QsoRecord* qso;
+    };
+    std::vector<Selected> selected;
+    for (std::size_t i = 0; i < qsos.size(); ++i) {
+        const QsoRecord& q = qsos[i];
+        if (q.band.View() != band->name) {
+            continue;
+        }
+        const auto date = ParseDatum(q.datum.View());
+        if (!date || !IsWellFormedTime(q.startTime.View())) {
+            result.problems.push_back(Problem(
+                i + 1, "Datum '" + Cp1252ToUtf8(q.datum.View()) + "' oder Zeit '" +
+                           Cp1252ToUtf8(q.startTime.View()) + "' ist ungültig; nicht exportiert."));
+            continue;
+        }
+        const std::string_view t = q.startTime.View();
+        const std::int64_t key =
+            DateTimeKey(*date, (t[0] - '0') * 10 + (t[1] - '0'), (t[3] - '0') * 10 + (t[4] - '0'));
+        if ((options.from && key < *options.from) || (options.to && key > *options.to)) {
+            continue;
+        }
+        selected.push_back({i + 1, &q});
+    }
+    if (selected.empty()) {
+        throw InterchangeError(
+            Cp1252FromUtf8("Keine QSOs auf " + std::string(band->name) +
+                           " im gewählten Zeitraum; es wurde nichts exportiert."));
+    }
+
+    std::string ownLocator = selected.front().qso->ownLocator.Str();
+    if (ownLocator.empty()) {
+        ownLocator = station.myLocator;
+    }
+    std::string contest = options.contestName;
+    if (contest.empty()) {
+        contest = ContestNameOf(selected.front().qso->bemerkung.View());
+    }
+
+    std::set<std::string> calls;
+    std::set<std::string> squares;
+    std::set<std::string> exchanges;
+    std::set<std::string> countries;
+    std::map<std::string, std::optional<std::string>> countryCache;
+    std::int64_t points = 0;
+    std::size_t valid = 0;
+    std::int64_t odxKm = -1;
+    std::string odx;
+    std::string lines;
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        const QsoRecord& q = *selected[k].qso;
+        const std::string call = Clean(UpperCaseAscii(q.call.View()));
+        const bool duplicate = !calls.insert(call).second;
+        const std::string wwl = IsMaidenheadLocator(q.locator.View())
+                                    ? UpperCaseAscii(q.locator.View())
+                                    : std::string();
+        const std::int32_t m = q.masterIndex.Get();
+        const std::string dok =
+            m >= 0 && static_cast<std::size_t>(m) < masters.size()
+                ? Clean(UpperCaseAscii(masters[static_cast<std::size_t>(m)].dok.View()))
+                : std::string();
+        const std::string qsoOwn = q.ownLocator.Empty() ? ownLocator : q.ownLocator.Str();
+
+        std::int64_t qsoPoints = 0;
+        std::int64_t km = -1;
+        const DistanceBearingResult d = DistanceAndBearing(qsoOwn, q.locator.View());
+        if (d.valid) {
+            km = static_cast<std::int64_t>(std::floor(d.distanceKm));
+        } else if (q.qrb.Get() > 0) {
+            km = q.qrb.Get();
+        } else {
+            result.problems.push_back(
+                Problem(selected[k].number, "kein gültiger Locator; das QSO zählt 0 Punkte."));
+        }
+        bool newExchange = false;
+        bool newSquare = false;
+        bool newCountry = false;
+        if (!duplicate) {
+            ++valid;
+            if (km >= 0) {
+                qsoPoints = km + 1;
+                if (km > odxKm) {
+                    odxKm = km;
+                    odx = call + ";" + wwl + ";" + std::to_string(km);
+                }
+            }
+            newExchange = !dok.empty() && exchanges.insert(dok).second;
+            newSquare = wwl.size() >= 4 && squares.insert(wwl.substr(0, 4)).second;
+            auto [it, inserted] = countryCache.try_emplace(call);
+            if (inserted && dxcc) {
+                it->second = dxcc(call);
+            }
+            newCountry = it->second.has_value() && countries.insert(*it->second).second;
+        } else {
+            ++result.duplicates;
+        }
+        points += qsoPoints;
+
+        const std::string_view datum = q.datum.View();
+        const std::string_view time = q.startTime.View();
+        char serial[8];
+        std::snprintf(serial, sizeof serial, "%03zu", (k + 1) % 10000);
+        lines.append(datum.substr(8, 2)).append(datum.substr(3, 2)).append(datum.substr(0, 2));
+        lines.append(";").append(time.substr(0, 2)).append(time.substr(3, 2));
+        lines.append(";").append(call);
+        lines.append(";").push_back(ModeCode(q.mode.View()));
+        lines.append(";").append(Clean(q.rstSent.View()));
+        lines.append(";").append(serial);
+        lines.append(";").append(Clean(q.rstReceived.View()));
+        lines.append(";").append(ReceivedSerial(q.infoText.View()));
+        lines.append(";").append(dok);
+        lines.append(";").append(wwl);
+        lines.append(";").append(std::to_string(qsoPoints));
+        lines.append(";").append(newExchange ? "N" : "");
+        lines.append(";").append(newSquare ? "N" : "");
+        lines.append(";").append(newCountry ? "N" : "");
+        lines.append(";").append(duplicate ? "D" : "");
+        lines.append(kCrLf);
+    }
+
+    const auto& first = *selected.front().qso;
+    const auto& last = *selected.back().qso;
+    const auto yyyymmdd = [](std::string_view datum) {
+        return std::string(datum.substr(6, 4)) + std::string(datum.substr(3, 2)) +
+               std::string(datum.substr(0, 2));
+    };
+    std::string first8 = yyyymmdd(first.datum.View());
+    std::string last8 = yyyymmdd(last.datum.View());
+    for (const Selected& s : selected) {
+        const std::string d = yyyymmdd(s.qso->datum.View());
+        first8 = std::min(first8, d);
+        last8 = std::max(last8, d);
+    }
+    if (!IsMaidenheadLocator(ownLocator)) {
+        result.problems.push_back(Cp1252FromUtf8("Der eigene Locator '" + Cp1252ToUtf8(ownLocator) +
+                                                 "' ist kein Maidenhead-Locator (PWWLo)."));
+    }
+
+    std::string& out = result.content;
+    const auto line = [&out](std::string_view key, std::string_view value) {
+        out.append(key).append("=").append(value).append(kCrLf);
+    };
+    out.append("[REG1TEST;1]").append(kCrLf);
+    line("TName", Clean(contest));
+    line("TDate", first8 + ";" + last8);
+    line("PCall", Clean(UpperCaseAscii(station.myCall)));
+    line("PWWLo", Clean(UpperCaseAscii(ownLocator)));
+    line("PExch", Clean(station.myDok));
+    line("PAdr1", "");
+    line("PAdr2", "");
+    line("PSect", "");
+    line("PBand", *bandName);
+    line("PClub", "");
+    line("RName", Clean(station.name));
+    line("RCall", Clean(UpperCaseAscii(station.myCall)));
+    line("RAdr1", Clean(station.strasse));
+    line("RAdr2", "");
+    line("RPoCo", "");
+    line("RCity", Clean(station.ort));
+    line("RCoun", Clean(station.land));
+    line("RPhon", "");
+    line("RHBBS", "");
+    line("MOpe1", "");
+    line("MOpe2", "");
+    line("STXEq", "");
+    line("SPowe", "");
+    line("SRXEq", "");
+    line("SAnte", "");
+    line("SAntH", "");
+    line("CQSOs", std::to_string(valid) + ";1");
+    line("CQSOP", std::to_string(points));
+    line("CWWLs", std::to_string(squares.size()) + ";0;1");
+    line("CWWLB", "0");
+    line("CExcs", std::to_string(exchanges.size()) + ";0;1");
+    line("CExcB", "0");
+    line("CDXCs", std::to_string(countries.size()) + ";0;1");
+    line("CDXCB", "0");
+    line("CToSc", std::to_string(points));
+    line("CODXC", odx);
+    out.append("[Remarks]").append(kCrLf);
+    out.append("[QSORecords;").append(std::to_string(selected.size())).append("]").append(kCrLf);
+    out.append(lines);
+    result.qsoCount = selected.size();
+    result.points = points;
+    return result;
+}
+
+EdiExport ExportEdi(const LogPaths& log, const StationSettings& station, const EdiOptions& options,
+                    const std::string& baseDir) {
+    const std::vector<QsoRecord> qsos = ReadAllQsos(log);
+    const std::vector<MasterRecord> masters = ReadAllMasters(log);
+    const std::string dxccPath = DxccDatabasePath(baseDir);
+    return BuildEdiExport(qsos, masters, station, options, [&dxccPath](std::string_view call) {
+        return LookupDxccInFile(dxccPath, call);
+    });
+}
+
+}  // namespace kestrel
