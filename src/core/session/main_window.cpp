@@ -39,6 +39,7 @@ std::string MainWindow::CurrentDateText() const {
 }
 
 void MainWindow::StartUp() {
+    view.euKarteVisible = map_.Loaded();
     view.myLocatorLabel = settings_.myLocator;
     view.myCallLabel = settings_.myCall;
     FillBandAndModeLists();

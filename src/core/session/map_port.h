@@ -9,6 +9,8 @@ namespace kestrel {
 class MapPort {
   public:
     virtual ~MapPort() = default;
+    // The map library was found at start; without it the "&Europa-Karte" item is hidden.
+    [[nodiscard]] virtual bool Loaded() const = 0;
     // The Europe map is open (its menu item enabled and checked).
     [[nodiscard]] virtual bool MapShown() const = 0;
     virtual void SetOtherLocator(const std::string& other, const std::string& home) = 0;
@@ -18,6 +20,7 @@ class MapPort {
 
 class NoMapPort final : public MapPort {
   public:
+    [[nodiscard]] bool Loaded() const override { return false; }
     [[nodiscard]] bool MapShown() const override { return false; }
     void SetOtherLocator(const std::string&, const std::string&) override {}
     void Free() override {}

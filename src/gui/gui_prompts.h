@@ -1,0 +1,22 @@
+#pragma once
+// The logging flows' questions answered with the real dialogs, modal over the main window.
+
+#include "core/session/prompts.h"
+
+class QWidget;
+
+namespace kestrel::gui {
+
+class GuiPrompts final : public Prompts {
+  public:
+    explicit GuiPrompts(QWidget* owner) : owner_(owner) {}
+    MasterDecision AskMasterData() override;
+    FieldChoice AskFieldChoice() override;
+    bool AskOwnLocator(std::string& locator) override;
+    bool ConfirmExit() override;
+
+  private:
+    QWidget* owner_;
+};
+
+}  // namespace kestrel::gui

@@ -1,0 +1,45 @@
+// Start-up of the program: base directory, service library, settings (with the settings
+// dialog at the very first start), then the main window.
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+
+#include "core/common/service_library.h"
+#include "core/config/station_settings.h"
+#include "core/session/map_port.h"
+#include "gui/dialogs.h"
+#include "gui/qt_text.h"
+#include "gui/t_main.h"
+
+int main(int argc, char* argv[]) {
+    using namespace kestrel;
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(gui::ToQt(kApplicationTitle));
+
+    const std::string baseDir = BaseDirFromWorkingDirectory();
+    // Until the map library is bound, the Europe map is simply not there.
+    NoMapPort map;
+
+    auto library = LoadServiceLibrary(baseDir);
+    if (!library) {
+        QMessageBox::critical(nullptr, gui::ToQt(kApplicationTitle),
+                              gui::ToQt(baseDir + "KestrelDLL.DLL nicht gefunden."));
+        return 0;
+    }
+    const ServiceClock clock(std::move(*library));
+
+    LoadedSettings loaded = LoadStationSettings(baseDir);
+    if (!loaded.fileExisted) {
+        gui::TEinstellungenBox dialog(nullptr, loaded.settings, SettingsPath(baseDir));
+        dialog.exec();
+    }
+
+    gui::TMain window(baseDir, loaded.settings, clock, map);
+    QObject::connect(&window, &gui::TMain::exitConfirmed, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,333 @@
+#include "gui/t_main.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "gui/error_boundary.h"
+#include "gui/qt_text.h"
+#include "ui_t_main.h"
+
+namespace kestrel::gui {
+
+namespace {
+
+QFont FixedFont(int pixels) {
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void SetText(QLineEdit* edit, const std::string& text) {
+    const QString q = ToQt(text);
+    if (edit->text() != q) {
+        edit->setText(q);
+    }
+}
+
+void SetList(QComboBox* box, const ListBox& list) {
+    QStringList items;
+    for (const auto& item : list.items) {
+        items << ToQt(item);
+    }
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) {
+        shown << box->itemText(i);
+    }
+    if (shown != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    box->setCurrentIndex(list.selected);
+}
+
+int Selected(const QComboBox* box) {
+    return box->currentIndex();
+}
+
+}  // namespace
+
+TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
+             MapPort& map)
+    : ui_(new Ui::TMain), prompts_(this) {
+    ui_->setupUi(this);
+    model_ = std::make_unique<MainWindow>(baseDir, settings, clock, prompts_, map);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    // The layout is measured in pixels for a narrow sans-serif with Arial's widths.
+    QFont base(QStringLiteral("Liberation Sans"));
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(13);
+    base.setBold(true);
+    setFont(base);
+    QFont datum = base;
+    datum.setPixelSize(15);
+    ui_->Datum->setFont(datum);
+    ui_->Datum->setTextMargins(0, 0, 0, 0);
+    QFont clockFont = FixedFont(20);
+    clockFont.setBold(true);
+    ui_->Label17->setFont(clockFont);
+    ui_->AllLabel1->setFont(FixedFont(11));
+    ui_->AllLabel2->setFont(FixedFont(13));
+    QFont input = FixedFont(16);
+    input.setBold(true);
+    ui_->Eingabe->setFont(input);
+    for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
+        box->setMaxVisibleItems(4);
+    }
+    ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
+    ui_->SC->setVisible(false);
+
+    // Three panels of 70, 65 and 50 pixels.
+    const int widths[3] = {70, 65, 50};
+    for (int i = 0; i < 3; ++i) {
+        panels_[static_cast<std::size_t>(i)] = new QLabel(this);
+        panels_[static_cast<std::size_t>(i)]->setFixedWidth(widths[i]);
+        ui_->InfoBar1->addWidget(panels_[static_cast<std::size_t>(i)], i == 2 ? 1 : 0);
+    }
+    ui_->InfoBar1->setFixedHeight(19);
+
+    // The "Funktionen" menu is hidden, its shortcuts still work: the actions belong to the
+    // window as well and stay visible themselves.
+    ui_->Funktionen1->menuAction()->setVisible(false);
+    addAction(ui_->Logen1);
+    addAction(ui_->LastContestEdit1);
+    ui_->AddOns1->menuAction()->setVisible(false);
+    ui_->Auswertung1->setVisible(false);
+    ui_->HalcyonSkyreel1->setVisible(false);
+    ui_->Index->setVisible(false);
+    connect(ui_->Logen1, &QAction::triggered, this,
+            [this] { Handle([this] { model_->CreateLog(); }); });
+    connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
+
+    MakeUpperCase(ui_->Call);
+    MakeUpperCase(ui_->DOK);
+    for (QObject* w : std::initializer_list<QObject*>{
+             ui_->Eingabe, ui_->Call, ui_->LocatorBox->lineEdit(), ui_->DOK, ui_->Name, ui_->QTH,
+             ui_->Zeit, ui_->RSTg, ui_->RSTe, ui_->Datum, ui_->ModeBox, ui_->QRGbox,
+             ui_->StammSatzC, ui_->SC, ui_->MyCallLabel, ui_->MyLocatorLabel}) {
+        w->installEventFilter(this);
+    }
+    connect(ui_->ModeBox, &QComboBox::activated, this,
+            [this](int i) { Handle([this, i] { model_->ModeBoxChange(i); }); });
+    connect(ui_->QRGbox, &QComboBox::activated, this,
+            [this](int i) { Handle([this, i] { model_->QRGboxChange(i); }); });
+    for (QComboBox* box : {ui_->StammSatzC, ui_->SC}) {
+        connect(box, &QComboBox::activated, this,
+                [this](int i) { Handle([this, i] { model_->StammSatzCChange(i); }); });
+    }
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             ui_->QSL_AN, ui_->QSL_AB, ui_->YL, ui_->PButton1, ui_->MButton1}) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this] { Handle([this] { model_->QSL_ANClick(); }); });
+    }
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        model_->ClockTick();
+        ui_->Label17->setText(ToQt(model_->view.label17));
+    });
+
+    RunGuarded(this, [this] { model_->StartUp(); });
+    clock_.start(100);
+    Push();
+
+    setFixedSize(732, menuBar()->sizeHint().height() + 297);
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TMain::~TMain() = default;
+
+void TMain::Handle(const std::function<void()>& handler) {
+    Pull();
+    RunGuarded(this, handler);
+    Push();
+}
+
+void TMain::Pull() {
+    MainWindowView& v = model_->view;
+    v.datum = FromQt(ui_->Datum->text());
+    v.zeit = FromQt(ui_->Zeit->text());
+    v.call = FromQt(ui_->Call->text());
+    v.rstG = FromQt(ui_->RSTg->text());
+    v.rstE = FromQt(ui_->RSTe->text());
+    v.locatorBox.text = FromQt(ui_->LocatorBox->currentText());
+    v.dok = FromQt(ui_->DOK->text());
+    v.name = FromQt(ui_->Name->text());
+    v.qth = FromQt(ui_->QTH->text());
+    v.eingabe = FromQt(ui_->Eingabe->text());
+    v.qslAn = ui_->QSL_AN->isChecked();
+    v.qslAb = ui_->QSL_AB->isChecked();
+    v.yl = ui_->YL->isChecked();
+    v.pButton1 = ui_->PButton1->isChecked();
+    v.mButton1 = ui_->MButton1->isChecked();
+    v.modeBox.selected = Selected(ui_->ModeBox);
+    v.qrgBox.selected = Selected(ui_->QRGbox);
+    v.stammSatzC.selected = Selected(ui_->StammSatzC);
+    v.sc.selected = Selected(ui_->SC);
+}
+
+void TMain::Push() {
+    const MainWindowView& v = model_->view;
+    setWindowTitle(ToQt(v.caption));
+    ui_->MyCallLabel->setText(ToQt(v.myCallLabel));
+    ui_->MyLocatorLabel->setText(ToQt(v.myLocatorLabel));
+    // The two radio buttons form one group that may also be all unchecked.
+    for (auto [button, on] : {std::pair{ui_->PButton1, v.pButton1}, {ui_->MButton1, v.mButton1}}) {
+        button->setAutoExclusive(false);
+        button->setChecked(on);
+        button->setAutoExclusive(true);
+    }
+    ui_->QSO->setText(ToQt(v.qso));
+    SetList(ui_->StammSatzC, v.stammSatzC);
+    SetList(ui_->SC, v.sc);
+    SetText(ui_->Datum, v.datum);
+    ui_->Label17->setText(ToQt(v.label17));
+    SetText(ui_->Zeit, v.zeit);
+    SetText(ui_->Call, v.call);
+    SetText(ui_->RSTg, v.rstG);
+    SetText(ui_->RSTe, v.rstE);
+    {
+        QComboBox* box = ui_->LocatorBox;
+        ListBox items{v.locatorBox.items, -1};
+        SetList(box, items);
+        if (box->currentText() != ToQt(v.locatorBox.text)) {
+            box->setEditText(ToQt(v.locatorBox.text));
+        }
+        // A plain field until earlier locators are offered.
+        box->setStyleSheet(
+            v.locatorBox.dropDown
+                ? QString()
+                : QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+    }
+    SetText(ui_->QRB, v.qrb);
+    SetText(ui_->Winkel, v.winkel);
+    SetList(ui_->ModeBox, v.modeBox);
+    SetList(ui_->QRGbox, v.qrgBox);
+    SetText(ui_->DOK, v.dok);
+    SetText(ui_->Name, v.name);
+    SetText(ui_->QTH, v.qth);
+    ui_->QSL_AN->setChecked(v.qslAn);
+    ui_->QSL_AB->setChecked(v.qslAb);
+    ui_->YL->setChecked(v.yl);
+    ui_->DxccLabel->setText(ToQt(v.dxccLabel));
+    ui_->OVlabel->setText(ToQt(v.ovLabel));
+    ui_->AllLabel1->setText(ToQt(v.allLabel1));
+    ui_->AllLabel2->setText(ToQt(v.allLabel2));
+    SetText(ui_->Eingabe, v.eingabe);
+    for (std::size_t i = 0; i < 3; ++i) {
+        panels_[i]->setText(ToQt(v.panels[i]));
+    }
+    ui_->EUKarte1->setVisible(v.euKarteVisible);
+    ui_->WorkLog1->setEnabled(v.workLogEnabled);
+    switch (v.focus) {
+        case Control::Eingabe:
+            ui_->Eingabe->setFocus();
+            break;
+        case Control::Call:
+            ui_->Call->setFocus();
+            break;
+        case Control::None:
+            break;
+    }
+    model_->view.focus = Control::None;
+}
+
+bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool backspace = key->key() == Qt::Key_Backspace;
+    const std::string typed = FromQt(key->text());
+    char c = 0;
+    if (enter) {
+        c = kEnterKey;
+    } else if (backspace) {
+        c = kBackspaceKey;
+    } else if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= 0x20) {
+        c = typed[0];
+    }
+    if (c == 0) {
+        return false;
+    }
+    MainWindow& m = *model_;
+    if (watched == ui_->Eingabe) {
+        if (!enter) {
+            const char replaced = m.EingabeKeyPress(c);
+            if (replaced != c) {
+                ui_->Eingabe->insert(ToQt(std::string(1, replaced)));
+                return true;
+            }
+            return false;
+        }
+        Handle([&m] { m.EingabeKeyPress(kEnterKey); });
+        return true;
+    }
+    if (watched == ui_->Call) {
+        // Runs before the key changes the text: the lookup sees the call as it was.
+        Handle([&m, c] { m.CallKeyPress(c); });
+        return enter;
+    }
+    if (!enter) {
+        return false;
+    }
+    if (watched == ui_->LocatorBox->lineEdit()) {
+        Handle([&m] { m.LocatorKeyPress(kEnterKey); });
+    } else if (watched == ui_->DOK) {
+        Handle([&m] { m.DokKeyPress(kEnterKey); });
+    } else {
+        Handle([&m] { m.AllKeyPress(kEnterKey); });
+    }
+    return true;
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Shortcuts (F12, F11, F10, Ctrl+X) belong to the menu, not to the fields.
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+            return false;
+        }
+        return KeyToModel(watched, key);
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == ui_->MyCallLabel) {
+            Handle([this] { model_->MyCallLabelClick(); });
+            return true;
+        }
+        if (watched == ui_->MyLocatorLabel) {
+            Handle([this] { model_->MyLocatorLabelClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activated_) {
+        // The first time the window appears the operator can type at once.
+        activated_ = true;
+        Handle([this] { model_->ActivateMainWindow(); });
+    }
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    // The window only closes through the exit question.
+    event->ignore();
+    Exit();
+}
+
+void TMain::Exit() {
+    bool confirmed = false;
+    RunGuarded(this, [&] { confirmed = model_->RequestExit(); });
+    if (confirmed) {
+        emit exitConfirmed(1);
+    }
+}
+
+}  // namespace kestrel::gui
