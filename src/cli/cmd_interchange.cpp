@@ -1,0 +1,137 @@
+// kestrel-cli import-adif, export-adif and export-edi: the log exchanged with other programs
+// and submitted to contests.
+
+#include <chrono>
+#include <iostream>
+
+#include "cli/cli_command.h"
+#include "core/common/codepage.h"
+#include "core/common/service_library.h"
+#include "core/interchange/adif_export.h"
+#include "core/interchange/adif_import.h"
+#include "core/interchange/edi_export.h"
+#include "core/interchange/export_file.h"
+
+namespace kestrel::cli {
+namespace {
+
+// The computer's UTC clock, for a base directory without the service library.
+class SystemUtcClock final : public Clock {
+  public:
+    [[nodiscard]] DateTime GetTime(std::int32_t) const override { return Now(); }
+    [[nodiscard]] DateTime GetDate(std::int32_t) const override { return Now(); }
+
+  private:
+    static DateTime Now() {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const auto day = floor<days>(now);
+        const year_month_day ymd{day};
+        const auto ms = duration_cast<milliseconds>(now - day).count();
+        return DateToValue({static_cast<int>(ymd.year()), static_cast<int>(unsigned(ymd.month())),
+                            static_cast<int>(unsigned(ymd.day()))}) +
+               static_cast<double>(ms) / static_cast<double>(kMillisecondsPerDay);
+    }
+};
+
+void PrintUtf8(const std::string& utf8) {
+    std::cout << utf8 << '\n';
+}
+
+const CommandRegistration kImportAdif([](CLI::App& app) {
+    static std::string file;
+    Command command;
+    command.subcommand = app.add_subcommand(
+        "import-adif", "Importiert eine ADIF-Datei (ADI oder ADX) in das aktuelle Log");
+    command.subcommand->add_option("FILE", file, "ADIF-Datei")->required();
+    command.run = [](const CliContext& context) {
+        const StationSettings station = context.Settings();
+        const ImportSummary summary = ImportAdifFile(context.CurrentLog(), station, file);
+        for (const std::string& line : FormatImportSummary(summary)) {
+            PrintLine(line);
+        }
+        return 0;
+    };
+    return command;
+});
+
+const CommandRegistration kExportAdif([](CLI::App& app) {
+    static std::string file;
+    Command command;
+    command.subcommand = app.add_subcommand(
+        "export-adif", "Exportiert das aktuelle Log als ADIF (.adi oder .adx nach Dateiendung)");
+    command.subcommand->add_option("FILE", file, "Zieldatei, Endung .adi oder .adx")->required();
+    command.run = [](const CliContext& context) {
+        const auto format = AdifFormatOfFileName(file);
+        if (!format) {
+            throw CliFailure{"Unbekannte Dateiendung bei '" + file +
+                             "': bitte .adi (ADIF-Text) oder .adx (ADIF-XML) angeben."};
+        }
+        const StationSettings station = context.Settings();
+        const std::optional<ServiceLibrary> library = LoadServiceLibrary(context.baseDir);
+        const SystemUtcClock systemClock;
+        std::optional<ServiceClock> serviceClock;
+        if (library) {
+            serviceClock.emplace(*library);
+        }
+        const Clock& clock = serviceClock ? static_cast<const Clock&>(*serviceClock) : systemClock;
+        const AdifExport result = ExportAdif(context.CurrentLog(), station, clock, *format);
+        WriteExportFile(file, result.content);
+        for (const std::string& problem : result.problems) {
+            PrintError(problem);
+        }
+        PrintUtf8("Exportiert: " + std::to_string(result.qsoCount) + " QSOs nach " + file +
+                  (*format == AdifFormat::Adi ? " (ADI)" : " (ADX)"));
+        return 0;
+    };
+    return command;
+});
+
+const CommandRegistration kExportEdi([](CLI::App& app) {
+    static std::string band;
+    static std::string from;
+    static std::string to;
+    static std::string name;
+    static std::string file;
+    Command command;
+    command.subcommand =
+        app.add_subcommand("export-edi", "Exportiert ein Band als EDI-Contest-Log (REG1TEST;1)");
+    command.subcommand->add_option("--band", band, "Band, z. B. 2m oder 70cm")->required();
+    command.subcommand->add_option("--from", from, "ab \"TT.MM.JJJJ\" oder \"TT.MM.JJJJ hh:mm\"");
+    command.subcommand->add_option("--to", to, "bis \"TT.MM.JJJJ\" oder \"TT.MM.JJJJ hh:mm\"");
+    command.subcommand->add_option("--name", name,
+                                   "Contest-Name (Vorgabe: aus der Bemerkung \"Contest: ...\")");
+    command.subcommand->add_option("FILE", file, "Zieldatei, z. B. contest.edi")->required();
+    command.run = [](const CliContext& context) {
+        EdiOptions options;
+        options.band = Cp1252FromUtf8(band);
+        options.contestName = Cp1252FromUtf8(name);
+        const auto limit = [](const std::string& text, bool endOfDay, const char* option) {
+            std::optional<std::int64_t> value;
+            if (!text.empty()) {
+                value = ParseEdiDateTime(Cp1252FromUtf8(text), endOfDay);
+                if (!value) {
+                    throw CliFailure{std::string(option) + " '" + text +
+                                     "' ist kein Datum der Form TT.MM.JJJJ oder TT.MM.JJJJ hh:mm."};
+                }
+            }
+            return value;
+        };
+        options.from = limit(from, false, "--from");
+        options.to = limit(to, true, "--to");
+        const StationSettings station = context.Settings();
+        const EdiExport result = ExportEdi(context.CurrentLog(), station, options, context.baseDir);
+        WriteExportFile(file, result.content);
+        for (const std::string& problem : result.problems) {
+            PrintError(problem);
+        }
+        PrintUtf8("Exportiert: " + std::to_string(result.qsoCount) + " QSOs (davon " +
+                  std::to_string(result.duplicates) + " doppelt), " +
+                  std::to_string(result.points) + " Punkte nach " + file);
+        return 0;
+    };
+    return command;
+});
+
+}  // namespace
+}  // namespace kestrel::cli
