@@ -7,7 +7,6 @@
 #include "core/common/text.h"
 #include "core/config/ini_file.h"
 #include "core/config/log_selection.h"
-#include "core/config/settings_dialog.h"
 #include "core/session/main_window.h"
 
 namespace kestrel {
@@ -57,13 +56,11 @@ void MainWindow::Logladen1Click(const std::string& chosenFile) {
     view.myCallLabel = settings_.myCall;
 }
 
-void MainWindow::Einstellungen1Click(const std::function<void(SettingsDialog&)>& runDialog) {
-    bool kwModeBefore = false;
-    {
-        SettingsDialog dialog(settings_, SettingsPath(baseDir_));
-        runDialog(dialog);
-        kwModeBefore = dialog.KwModeBefore();
-    }
+void MainWindow::Einstellungen1Click(
+    const std::function<void(StationSettings&, const std::string&)>& runDialog) {
+    // What the dialog notes as "KW-Mode before" when it opens.
+    const bool kwModeBefore = settings_.kwMode;
+    runDialog(settings_, SettingsPath(baseDir_));
     auto& bands = view.qrgBox.items;
     if (!kwModeBefore && settings_.kwMode) {
         for (auto band : kShortWaveBands) {

@@ -18,8 +18,6 @@
 
 namespace kestrel {
 
-class SettingsDialog;
-
 inline constexpr const char* kApplicationTitle = "Kestrel UKW-Logbuch";
 inline constexpr const char* kMainCaption = "Windows Kestrel UKW-Logbuch v0.5.0 Beta";
 
@@ -172,9 +170,11 @@ class MainWindow {
     // --- log selection (log_switch.cpp)
     // "L&og laden" after the file-open dialog: the log named by the chosen QSO file.
     void Logladen1Click(const std::string& chosenFile);
-    // "&Neues Log" and "&Allgemein": runDialog shows the settings dialog modally on the model
-    // it is handed; the band list, the own locator and the log then follow what it left.
-    void Einstellungen1Click(const std::function<void(SettingsDialog&)>& runDialog);
+    // "&Neues Log" and "&Allgemein": runDialog shows the settings dialog modally on these
+    // settings and the settings file's path; the band list, the own locator and the log then
+    // follow what it left.
+    void Einstellungen1Click(
+        const std::function<void(StationSettings&, const std::string&)>& runDialog);
 
     // --- reference look-ups into the labels
     void LookupDxcc();

@@ -107,7 +107,8 @@ TEST_F(LogCommandsTest, ShortWaveBandsComeAndGoInOrder) {
     MainWindow& w = Start();
     const std::vector<std::string> vhf = w.view.qrgBox.items;
     ASSERT_EQ(vhf.size(), 9U);
-    w.Einstellungen1Click([](SettingsDialog& d) {
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
         d.kwm = true;
         d.UebernehmenClick();
     });
@@ -116,9 +117,13 @@ TEST_F(LogCommandsTest, ShortWaveBandsComeAndGoInOrder) {
     EXPECT_EQ(w.view.qrgBox.items[17], "10m");
     w.view.qrgBox.selected = 14;  // 20m
 
-    w.Einstellungen1Click([](SettingsDialog& d) { d.AbbrechenClick(); });
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
+        d.AbbrechenClick();
+    });
     EXPECT_EQ(w.view.qrgBox.items.size(), 18U);
-    w.Einstellungen1Click([](SettingsDialog& d) {
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
         d.kwm = false;
         d.UebernehmenClick();
     });
@@ -134,7 +139,8 @@ TEST_F(LogCommandsTest, SettingsDialogSwitchesToTheLogOfANewCall) {
     ASSERT_TRUE(w.state.foundAny);
 
     // Only the locator changed: same log, new home locator.
-    w.Einstellungen1Click([](SettingsDialog& d) {
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
         d.MyLocatorChange("jo62rn");
         d.UebernehmenClick();
     });
@@ -143,7 +149,8 @@ TEST_F(LogCommandsTest, SettingsDialogSwitchesToTheLogOfANewCall) {
     EXPECT_EQ(w.view.qso, "3");
     EXPECT_FALSE(w.view.allLabel2.empty());
 
-    w.Einstellungen1Click([](SettingsDialog& d) {
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
         d.MyCallChange("dl1tst/p");
         d.UebernehmenClick();
     });
@@ -158,7 +165,8 @@ TEST_F(LogCommandsTest, SettingsDialogSwitchesToTheLogOfANewCall) {
 
     // Back to the first log by the close box after typing: switched, nothing written.
     const std::string ini = Ini();
-    w.Einstellungen1Click([](SettingsDialog& d) {
+    w.Einstellungen1Click([](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
         d.MyCallChange("DL1TST");
         d.CloseBox();
     });
