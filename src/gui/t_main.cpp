@@ -53,7 +53,7 @@ int Selected(const QComboBox* box) {
 
 TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
              MapPort& map)
-    : ui_(new Ui::TMain), prompts_(this) {
+    : ui_(new Ui::TMain), prompts_(this), logClock_(clock) {
     ui_->setupUi(this);
     model_ = std::make_unique<MainWindow>(baseDir, settings, clock, prompts_, map);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -105,6 +105,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     connect(ui_->Logen1, &QAction::triggered, this,
             [this] { Handle([this] { model_->CreateLog(); }); });
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
+    ConnectLogCommands();
 
     MakeUpperCase(ui_->Call);
     MakeUpperCase(ui_->DOK);

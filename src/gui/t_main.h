@@ -43,9 +43,18 @@ class TMain : public QMainWindow {
     void Push();
     void Exit();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
+    // Lists, edit dialog, status and log selection (t_main_logs.cpp).
+    void ConnectLogCommands();
+    void LogBearbeiten1Click();
+    void WorkLog1Click();
+    void LastContestEdit1Click();
+    void Loginfos1Click();
+    void Logladen1Click();
+    void Einstellungen1Click();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;
+    const Clock& logClock_;  // the edit dialog stamps master data with it
     std::unique_ptr<MainWindow> model_;
     std::array<QLabel*, 3> panels_{};
     QTimer clock_;
