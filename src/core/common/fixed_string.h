@@ -26,7 +26,11 @@ struct FixedString {
     void Assign(std::string_view text) {
         const std::size_t n = std::min(text.size(), N);
         chars.fill('\0');
-        std::memcpy(chars.data(), text.data(), n);
+        // An empty view may carry a null pointer, which memcpy must not be given even for
+        // zero bytes.
+        if (n > 0) {
+            std::memcpy(chars.data(), text.data(), n);
+        }
         length = static_cast<std::uint8_t>(n);
     }
 
