@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "gui/error_boundary.h"
+#include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
 #include "ui_t_main.h"
 
@@ -106,6 +107,8 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
             [this] { Handle([this] { model_->CreateLog(); }); });
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
+    AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
+                          [this](const std::function<void()>& handler) { Handle(handler); });
 
     MakeUpperCase(ui_->Call);
     MakeUpperCase(ui_->DOK);

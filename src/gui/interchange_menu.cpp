@@ -1,0 +1,163 @@
+#include "gui/interchange_menu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include "core/common/bands.h"
+#include "core/common/codepage.h"
+#include "core/interchange/adif_export.h"
+#include "core/interchange/adif_import.h"
+#include "core/interchange/edi_export.h"
+#include "core/interchange/export_file.h"
+#include "core/interchange/interchange_error.h"
+#include "gui/qt_text.h"
+#include "ui_t_edi_export.h"
+
+namespace kestrel::gui {
+namespace {
+
+// Paths go to the file system in its own encoding, not through the log's code page.
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Lines(const std::vector<std::string>& cp1252Lines, std::size_t limit = 30) {
+    QStringList out;
+    for (std::size_t i = 0; i < cp1252Lines.size() && i < limit; ++i) {
+        out << ToQt(cp1252Lines[i]);
+    }
+    if (cp1252Lines.size() > limit) {
+        out << QStringLiteral("… und %1 weitere").arg(cp1252Lines.size() - limit);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+void ShowResult(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+void ExportAdifClick(QWidget* window, MainWindow& model, const Clock& clock) {
+    QString selected;
+    QString chosen = QFileDialog::getSaveFileName(
+        window, QStringLiteral("ADIF exportieren"), ToQt(model.BaseDir()),
+        QStringLiteral("ADIF-XML (*.adx);;ADIF-Text (*.adi)"), &selected);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (!AdifFormatOfFileName(LocalPath(chosen))) {
+        chosen += selected.contains(QStringLiteral(".adi")) ? QStringLiteral(".adi")
+                                                            : QStringLiteral(".adx");
+    }
+    const std::string path = LocalPath(chosen);
+    const AdifExport result =
+        ExportAdif(model.Paths(), model.Settings(), clock, *AdifFormatOfFileName(path));
+    WriteExportFile(path, result.content);
+    QString text = QStringLiteral("%1 QSOs exportiert nach\n%2").arg(result.qsoCount).arg(chosen);
+    if (!result.problems.empty()) {
+        text += QStringLiteral("\n\n") + Lines(result.problems);
+    }
+    ShowResult(window, QStringLiteral("ADIF exportieren"), text);
+}
+
+void ImportAdifClick(QWidget* window, MainWindow& model) {
+    const QString chosen = QFileDialog::getOpenFileName(
+        window, QStringLiteral("ADIF importieren"), ToQt(model.BaseDir()),
+        QStringLiteral("ADIF (*.adi *.adx *.adif *.ADI *.ADX *.ADIF);;Alle Dateien (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("ADIF wird gelesen …"), QStringLiteral("Abbrechen"), 0,
+                             100, window);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    const ImportSummary summary = ImportAdifFile(model.Paths(), model.Settings(), LocalPath(chosen),
+                                                 [&progress](std::size_t done, std::size_t total) {
+                                                     progress.setMaximum(static_cast<int>(total));
+                                                     progress.setValue(static_cast<int>(done));
+                                                     QCoreApplication::processEvents();
+                                                     return !progress.wasCanceled();
+                                                 });
+    progress.reset();
+    // The main window's QSO number and summary lines follow the grown log.
+    model.RefreshLogSummary();
+    ShowResult(window, QStringLiteral("ADIF importieren"), Lines(FormatImportSummary(summary)));
+}
+
+void ExportEdiClick(QWidget* window, MainWindow& model) {
+    QDialog dialog(window);
+    Ui::TEdiExport form;
+    form.setupUi(&dialog);
+    for (const std::string_view band : kVhfBands) {
+        form.BandBox->addItem(ToQt(std::string(band)));
+    }
+    form.BandBox->setCurrentIndex(1);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    EdiOptions options;
+    options.band = FromQt(form.BandBox->currentText());
+    options.contestName = FromQt(form.Contest->text());
+    const auto limit = [](const QString& text, bool endOfDay) {
+        std::optional<std::int64_t> value;
+        if (!text.trimmed().isEmpty()) {
+            value = ParseEdiDateTime(FromQt(text), endOfDay);
+            if (!value) {
+                throw InterchangeError(FromQt(
+                    QStringLiteral("'%1' ist kein Datum der Form TT.MM.JJJJ oder TT.MM.JJJJ hh:mm.")
+                        .arg(text)));
+            }
+        }
+        return value;
+    };
+    options.from = limit(form.Von->text(), false);
+    options.to = limit(form.Bis->text(), true);
+    const EdiExport result = ExportEdi(model.Paths(), model.Settings(), options, model.BaseDir());
+    QString chosen =
+        QFileDialog::getSaveFileName(window, QStringLiteral("EDI exportieren"),
+                                     ToQt(model.BaseDir()), QStringLiteral("EDI (*.edi)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (!chosen.endsWith(QStringLiteral(".edi"), Qt::CaseInsensitive)) {
+        chosen += QStringLiteral(".edi");
+    }
+    WriteExportFile(LocalPath(chosen), result.content);
+    QString text = QStringLiteral("%1 QSOs (davon %2 doppelt), %3 Punkte exportiert nach\n%4")
+                       .arg(result.qsoCount)
+                       .arg(result.duplicates)
+                       .arg(result.points)
+                       .arg(chosen);
+    if (!result.problems.empty()) {
+        text += QStringLiteral("\n\n") + Lines(result.problems);
+    }
+    ShowResult(window, QStringLiteral("EDI exportieren"), text);
+}
+
+}  // namespace
+
+void AddInterchangeActions(QWidget* window, QMenu* menu, QAction* before, MainWindow& model,
+                           const Clock& clock, HandlerRunner run) {
+    auto* exportAdif = new QAction(QStringLiteral("ADIF exportieren…"), menu);
+    auto* importAdif = new QAction(QStringLiteral("ADIF importieren…"), menu);
+    auto* exportEdi = new QAction(QStringLiteral("EDI exportieren…"), menu);
+    exportAdif->setObjectName(QStringLiteral("AdifExport1"));
+    importAdif->setObjectName(QStringLiteral("AdifImport1"));
+    exportEdi->setObjectName(QStringLiteral("EdiExport1"));
+    menu->insertActions(before, {exportAdif, importAdif, exportEdi});
+    menu->insertSeparator(before);
+    QObject::connect(exportAdif, &QAction::triggered, window, [=, &model, &clock] {
+        run([=, &model, &clock] { ExportAdifClick(window, model, clock); });
+    });
+    QObject::connect(importAdif, &QAction::triggered, window,
+                     [=, &model] { run([=, &model] { ImportAdifClick(window, model); }); });
+    QObject::connect(exportEdi, &QAction::triggered, window,
+                     [=, &model] { run([=, &model] { ExportEdiClick(window, model); }); });
+}
+
+}  // namespace kestrel::gui
