@@ -7,7 +7,7 @@
 
 #include "core/common/service_library.h"
 #include "core/config/station_settings.h"
-#include "core/session/map_port.h"
+#include "core/mapbind/map_binding.h"
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "gui/t_main.h"
@@ -20,8 +20,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(gui::ToQt(kApplicationTitle));
 
     const std::string baseDir = BaseDirFromWorkingDirectory();
-    // Until the map library is bound, the Europe map is simply not there.
-    NoMapPort map;
+    // The map library is probed before anything else is bound; without it "&Europa-Karte"
+    // is hidden and the library is never called.
+    MapBinding map(LoadMapLibrary(baseDir));
 
     auto library = LoadServiceLibrary(baseDir);
     if (!library) {
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     }
 
     gui::TMain window(baseDir, loaded.settings, clock, map);
+    window.BindMap(map);
     QObject::connect(&window, &gui::TMain::exitConfirmed, &app,
                      [](int code) { QCoreApplication::exit(code); });
     window.show();

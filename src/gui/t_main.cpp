@@ -107,6 +107,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
             [this] { Handle([this] { model_->CreateLog(); }); });
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
+    ConnectExtras();
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
 
@@ -137,6 +138,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     });
 
     RunGuarded(this, [this] { model_->StartUp(); });
+    ShowAddOnMenus();
     clock_.start(100);
     Push();
 

@@ -7,13 +7,19 @@
 #include <QTimer>
 #include <memory>
 
+#include "core/extras/help_and_add_ons.h"
 #include "core/session/main_window.h"
 #include "gui/gui_prompts.h"
+#include "gui/qt_desktop.h"
 
 namespace Ui {
 class TMain;
 }
 class QLabel;
+
+namespace kestrel {
+class MapBinding;
+}
 
 namespace kestrel::gui {
 
@@ -26,6 +32,11 @@ class TMain : public QMainWindow {
 
     [[nodiscard]] MainWindow& Model() { return *model_; }
     [[nodiscard]] Ui::TMain& Form() { return *ui_; }
+
+    // The map library behind "&Europa-Karte" (the same object the model knows as its MapPort)
+    // and the desktop's open and start actions; tests put recording ones in place.
+    void BindMap(MapBinding& map);
+    void SetDesktop(DesktopPort& desktop);
 
   signals:
     // The operator confirmed the exit question; the program ends with this code.
@@ -51,6 +62,11 @@ class TMain : public QMainWindow {
     void Loginfos1Click();
     void Logladen1Click();
     void Einstellungen1Click();
+    // Map, help, add-ons and about box (t_main_extras.cpp).
+    void ConnectExtras();
+    void ShowAddOnMenus();
+    void EUKarte1Click();
+    void InfoBoxClick();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;
@@ -59,6 +75,9 @@ class TMain : public QMainWindow {
     std::array<QLabel*, 3> panels_{};
     QTimer clock_;
     bool activated_ = false;
+    MapBinding* mapBinding_ = nullptr;
+    QtDesktop qtDesktop_;
+    DesktopPort* desktop_ = nullptr;
 };
 
 }  // namespace kestrel::gui
