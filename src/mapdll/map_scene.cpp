@@ -24,6 +24,7 @@ constexpr double kReferenceLatitude = 52.0;
 // Below these sizes a grid line or label would only be noise.
 constexpr double kMinSquarePixels = 6.0;
 constexpr double kMinSquareLabelPixels = 38.0;
+constexpr std::size_t kMaxSmoothLines = 1000;
 
 const QColor kSea(0xE4, 0xEE, 0xF7);
 const QColor kCoast(0x4A, 0x6F, 0x8E);
@@ -33,6 +34,7 @@ const QColor kFieldLabel(0x6E, 0x7F, 0x92, 150);
 const QColor kSquareLabel(0x8C, 0x98, 0xA6);
 const QColor kStation(0x1F, 0x5F, 0xBF);
 const QColor kStationLine(0x1F, 0x5F, 0xBF, 90);
+const QColor kStationLineOpaque(0x95, 0xB2, 0xDE);
 const QColor kOwn(0xD0, 0x20, 0x20);
 const QColor kLatest(0xF0, 0x8A, 0x00);
 
@@ -229,7 +231,9 @@ void MapScene::PaintGrid(QPainter& painter, const Projection& projection) const 
 }
 
 void MapScene::PaintStations(QPainter& painter, const Projection& projection) const {
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Smoothed, translucent lines cost about ten times as much as plain ones; past a thousand
+    // lines they blur into a fan anyway, so a big log gets plain lines and stays quick.
+    painter.setRenderHint(QPainter::Antialiasing, stations_.size() < kMaxSmoothLines);
     if (flags_.lines) {
         std::vector<QLineF> lines;
         lines.reserve(stations_.size());
@@ -238,7 +242,10 @@ void MapScene::PaintStations(QPainter& painter, const Projection& projection) co
                 lines.emplace_back(projection.ToScreen(*s.home), projection.ToScreen(s.position));
             }
         }
-        painter.setPen(QPen(kStationLine, 1.0));
+        // Plain lines are drawn opaque in the colour the translucent one shows over the sea:
+        // blending each pixel is what makes many lines slow.
+        const bool smooth = stations_.size() < kMaxSmoothLines;
+        painter.setPen(QPen(smooth ? kStationLine : kStationLineOpaque, smooth ? 1.0 : 0.0));
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
     // Every station gets its dot, also with lines: the end of a line is hard to see where
@@ -248,6 +255,7 @@ void MapScene::PaintStations(QPainter& painter, const Projection& projection) co
     for (const Station& s : stations_) {
         dots.push_back(projection.ToScreen(s.position));
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(kStation, flags_.points ? 5.0 : 3.5, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
 }
