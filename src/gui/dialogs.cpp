@@ -107,9 +107,9 @@ TEinstellungenBox::TEinstellungenBox(QWidget* parent, StationSettings& settings,
         Show();
         QDialog::reject();
     });
-    for (QPushButton* b : {ui_->Uebernehmen, ui_->Abbrechen}) {
-        b->setAutoDefault(false);
-    }
+    // Enter in the fields only moves on (the filter takes it); on a button it presses it, so
+    // the whole dialog works from the keyboard.
+    ui_->Uebernehmen->setDefault(true);
 }
 
 TEinstellungenBox::~TEinstellungenBox() = default;
