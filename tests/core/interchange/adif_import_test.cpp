@@ -238,8 +238,10 @@ TEST_F(Import, FieldsOfOtherLoggersLandInTheRecord) {
 }
 
 TEST_F(Import, TheLimitIsCheckedBeforeAnythingIsWritten) {
-    // A log one QSO short of full, written as raw records, with a trailing partial record.
-    WriteBytes(log.logPath, std::string(65'535 * sizeof(QsoRecord) + 100, '\0'));
+    // A log one QSO short of full, with a trailing partial record; sparse, so that setting it
+    // up and flushing it costs nothing.
+    WriteBytes(log.logPath, "");
+    std::filesystem::resize_file(log.logPath, 65'535 * sizeof(QsoRecord) + 100);
     const std::string before = Snapshot();
     EXPECT_THROW(ImportAdif(log, station,
                             Adi({Qso("A1A", "20260501", "1200"), Qso("A1B", "20260501", "1200")})),
