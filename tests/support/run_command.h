@@ -2,6 +2,9 @@
 // Runs a program as a user would from a shell and keeps what it printed.
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <array>
 #include <cstdio>
@@ -31,7 +34,15 @@ inline std::string ShellQuote(const std::string& s) {
 // command is a shell command line; it runs in workDir.
 inline CommandResult RunCommand(const std::string& command, const std::string& workDir) {
     CommandResult result;
-    const std::string errFile = workDir + "/.stderr";
+    // Standard error goes to a file of this call's own: tests run in parallel, often from the
+    // same working folder.
+    char errTemplate[] = "/tmp/kestrel-stderr-XXXXXX";
+    const int errFd = ::mkstemp(errTemplate);
+    if (errFd < 0) {
+        return result;
+    }
+    ::close(errFd);
+    const std::string errFile = errTemplate;
     const std::string line = "cd " + ShellQuote(workDir) + " && " + command + " 2>" + ShellQuote(errFile);
     FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe == nullptr) {
