@@ -5,9 +5,11 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/common/clock.h"
 #include "core/config/station_settings.h"
 #include "core/store/log_paths.h"
 
@@ -21,6 +23,9 @@ struct CliContext {
     [[nodiscard]] StationSettings Settings() const;
     // The files of the current log (the own call sign in Kestrel.ini).
     [[nodiscard]] LogPaths CurrentLog() const;
+    // The log's clock as the program has it: the service library's, bound from DLL/; without
+    // the library the computer's UTC clock stands in.
+    [[nodiscard]] std::unique_ptr<Clock> LogClock() const;
 };
 
 // Raised by a command for a failure it reports itself; main prints it and exits non-zero.

@@ -1,31 +1,13 @@
 // kestrel-cli classify WORD...: what the input line would make of each entry.
 
-#include <chrono>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
-#include "core/common/service_library.h"
 #include "core/common/text.h"
 #include "core/input/word_class.h"
 
 namespace kestrel::cli {
 namespace {
-
-// The computer's UTC date, for a base directory without the service library.
-class SystemUtcClock final : public Clock {
-  public:
-    [[nodiscard]] DateTime GetTime(std::int32_t) const override { return Now(); }
-    [[nodiscard]] DateTime GetDate(std::int32_t) const override { return Now(); }
-
-  private:
-    static DateTime Now() {
-        using namespace std::chrono;
-        const auto now = floor<days>(system_clock::now());
-        const year_month_day ymd{now};
-        return DateToValue({static_cast<int>(ymd.year()), static_cast<int>(unsigned(ymd.month())),
-                            static_cast<int>(unsigned(ymd.day()))});
-    }
-};
 
 const CommandRegistration kClassify([](CLI::App& app) {
     static std::vector<std::string> words;
@@ -37,13 +19,8 @@ const CommandRegistration kClassify([](CLI::App& app) {
         // The year of a short date comes from the log's clock for the station's offset, as in
         // the main window; without the service library the computer's UTC date stands in.
         const LoadedSettings loaded = LoadStationSettings(context.baseDir);
-        const std::optional<ServiceLibrary> library = LoadServiceLibrary(context.baseDir);
-        const SystemUtcClock systemClock;
-        std::optional<ServiceClock> serviceClock;
-        if (library) {
-            serviceClock.emplace(*library);
-        }
-        const Clock& clock = serviceClock ? static_cast<const Clock&>(*serviceClock) : systemClock;
+        const std::unique_ptr<Clock> logClock = context.LogClock();
+        const Clock& clock = *logClock;
         for (const std::string& utf8Word : words) {
             const std::string word = Cp1252FromUtf8(utf8Word);
             const WordClass wordClass = ClassifyWord(word);

@@ -1,12 +1,10 @@
 // kestrel-cli import-adif, export-adif and export-edi: the log exchanged with other programs
 // and submitted to contests.
 
-#include <chrono>
 #include <iostream>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
-#include "core/common/service_library.h"
 #include "core/interchange/adif_export.h"
 #include "core/interchange/adif_import.h"
 #include "core/interchange/edi_export.h"
@@ -14,25 +12,6 @@
 
 namespace kestrel::cli {
 namespace {
-
-// The computer's UTC clock, for a base directory without the service library.
-class SystemUtcClock final : public Clock {
-  public:
-    [[nodiscard]] DateTime GetTime(std::int32_t) const override { return Now(); }
-    [[nodiscard]] DateTime GetDate(std::int32_t) const override { return Now(); }
-
-  private:
-    static DateTime Now() {
-        using namespace std::chrono;
-        const auto now = system_clock::now();
-        const auto day = floor<days>(now);
-        const year_month_day ymd{day};
-        const auto ms = duration_cast<milliseconds>(now - day).count();
-        return DateToValue({static_cast<int>(ymd.year()), static_cast<int>(unsigned(ymd.month())),
-                            static_cast<int>(unsigned(ymd.day()))}) +
-               static_cast<double>(ms) / static_cast<double>(kMillisecondsPerDay);
-    }
-};
 
 void PrintUtf8(const std::string& utf8) {
     std::cout << utf8 << '\n';
@@ -68,13 +47,8 @@ const CommandRegistration kExportAdif([](CLI::App& app) {
                              "': bitte .adi (ADIF-Text) oder .adx (ADIF-XML) angeben."};
         }
         const StationSettings station = context.Settings();
-        const std::optional<ServiceLibrary> library = LoadServiceLibrary(context.baseDir);
-        const SystemUtcClock systemClock;
-        std::optional<ServiceClock> serviceClock;
-        if (library) {
-            serviceClock.emplace(*library);
-        }
-        const Clock& clock = serviceClock ? static_cast<const Clock&>(*serviceClock) : systemClock;
+        const std::unique_ptr<Clock> logClock = context.LogClock();
+        const Clock& clock = *logClock;
         const AdifExport result = ExportAdif(context.CurrentLog(), station, clock, *format);
         WriteExportFile(file, result.content);
         for (const std::string& problem : result.problems) {

@@ -1,10 +1,12 @@
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <iostream>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
+#include "core/common/service_library.h"
 #include "core/common/text.h"
 
 namespace kestrel::cli {
@@ -28,6 +30,38 @@ StationSettings CliContext::Settings() const {
 }
 
 LogPaths CliContext::CurrentLog() const { return BuildLogPaths(baseDir, Settings().myCall); }
+
+namespace {
+
+// The computer's UTC clock, whatever the offset.
+class SystemUtcClock final : public Clock {
+public:
+    [[nodiscard]] DateTime GetTime(std::int32_t) const override {
+        return static_cast<double>(Now().second) / static_cast<double>(kMillisecondsPerDay);
+    }
+    [[nodiscard]] DateTime GetDate(std::int32_t) const override { return Now().first; }
+
+private:
+    static std::pair<DateTime, std::int64_t> Now() {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const auto day = floor<days>(now);
+        const year_month_day ymd{day};
+        const auto ms = duration_cast<milliseconds>(now - day).count();
+        return {DateToValue({static_cast<int>(ymd.year()), static_cast<int>(unsigned(ymd.month())),
+                             static_cast<int>(unsigned(ymd.day()))}),
+                ms};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> CliContext::LogClock() const {
+    if (auto library = LoadServiceLibrary(baseDir)) {
+        return std::make_unique<ServiceClock>(std::move(*library));
+    }
+    return std::make_unique<SystemUtcClock>();
+}
 
 void PrintLine(const std::string& cp1252Text) { std::cout << Cp1252ToUtf8(cp1252Text) << '\n'; }
 
