@@ -85,12 +85,18 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
 
-    // Three panels of 70, 65 and 50 pixels.
+    // Three panels of 70, 65 and 50 pixels; the last one runs on to the window's edge, as a
+    // status bar's last panel does, so a remark or "Neuer StammDatenSatz" is readable whole.
     const int widths[3] = {70, 65, 50};
     for (int i = 0; i < 3; ++i) {
-        panels_[static_cast<std::size_t>(i)] = new QLabel(this);
-        panels_[static_cast<std::size_t>(i)]->setFixedWidth(widths[i]);
-        ui_->InfoBar1->addWidget(panels_[static_cast<std::size_t>(i)], i == 2 ? 1 : 0);
+        auto* panel = new QLabel(this);
+        panels_[static_cast<std::size_t>(i)] = panel;
+        if (i == 2) {
+            panel->setMinimumWidth(widths[i]);
+        } else {
+            panel->setFixedWidth(widths[i]);
+        }
+        ui_->InfoBar1->addWidget(panel, i == 2 ? 1 : 0);
     }
     ui_->InfoBar1->setFixedHeight(19);
 
