@@ -66,6 +66,7 @@ class TMain : public QMainWindow {
     void ConnectExtras();
     void ShowAddOnMenus();
     void EUKarte1Click();
+    void Karten1Click();
     void InfoBoxClick();
 
     std::unique_ptr<Ui::TMain> ui_;

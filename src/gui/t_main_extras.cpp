@@ -7,6 +7,7 @@
 
 #include "core/mapbind/map_binding.h"
 #include "gui/t_about_box.h"
+#include "gui/t_karten_einstellungen.h"
 #include "gui/t_main.h"
 #include "ui_t_main.h"
 
@@ -25,6 +26,8 @@ void TMain::ConnectExtras() {
     ui_->EUKarte1->setCheckable(true);
     connect(ui_->EUKarte1, &QAction::triggered, this, &TMain::EUKarte1Click);
     connect(ui_->InfoBox, &QAction::triggered, this, &TMain::InfoBoxClick);
+    // The entry stays disabled in this version; the dialog behind it works all the same.
+    connect(ui_->Karten1, &QAction::triggered, this, &TMain::Karten1Click);
     connect(ui_->Index, &QAction::triggered, this,
             [this] { Handle([this] { IndexClick(model_->BaseDir(), *desktop_); }); });
     connect(ui_->Dokumentation1, &QAction::triggered, this,
@@ -72,6 +75,15 @@ void TMain::EUKarte1Click() {
         raise();
         ui_->Eingabe->setFocus();
     }
+}
+
+void TMain::Karten1Click() {
+    Handle([this] {
+        model_->Karten1Click([this](StationSettings& settings, const std::string& path) {
+            TKartenEinstellungen dialog(this, settings, path);
+            dialog.exec();
+        });
+    });
 }
 
 void TMain::InfoBoxClick() {

@@ -56,6 +56,11 @@ void MainWindow::Logladen1Click(const std::string& chosenFile) {
     view.myCallLabel = settings_.myCall;
 }
 
+void MainWindow::Karten1Click(
+    const std::function<void(StationSettings&, const std::string&)>& runDialog) {
+    runDialog(settings_, SettingsPath(baseDir_));
+}
+
 void MainWindow::Einstellungen1Click(
     const std::function<void(StationSettings&, const std::string&)>& runDialog) {
     // What the dialog notes as "KW-Mode before" when it opens.

@@ -173,6 +173,9 @@ class MainWindow {
     // "&Neues Log" and "&Allgemein": runDialog shows the settings dialog modally on these
     // settings and the settings file's path; the band list, the own locator and the log then
     // follow what it left.
+    // "&Karten": runDialog shows the map settings dialog on the station settings, which it
+    // writes to the settings file when accepted.
+    void Karten1Click(const std::function<void(StationSettings&, const std::string&)>& runDialog);
     void Einstellungen1Click(
         const std::function<void(StationSettings&, const std::string&)>& runDialog);
 
