@@ -23,7 +23,8 @@ std::optional<std::string> LookupDxccInFile(const std::string& path, std::string
     // the shorter one it extends, so the last match is the most specific.
     std::optional<std::string> caption;
     ForEachLine(path, [&](std::string_view line) {
-        if (line.size() < kPrefixColumn) {
+        // The first character rules out almost every line before the full comparison.
+        if (line.size() < kPrefixColumn || call.empty() || line[kPrefixColumn - 1] != call.front()) {
             return;
         }
         const std::string_view prefix = line.substr(kPrefixColumn - 1);

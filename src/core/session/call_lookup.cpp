@@ -47,10 +47,7 @@ bool MainWindow::SearchLogForCall() {
         return false;
     }
     QsoRecord last{};
-    for (const LogIndexRecord& entry : ReadLogIndex(paths_)) {
-        if (!entry.call.View().starts_with(entered)) {
-            continue;
-        }
+    const auto onMatch = [&](const LogIndexRecord& entry) {
         const std::int32_t recordNumber = entry.recordNumber.Get();
         QsoRecord q{};
         ReadQso(paths_, static_cast<std::uint16_t>(recordNumber), q);
@@ -67,7 +64,7 @@ bool MainWindow::SearchLogForCall() {
             view.sc.selected = view.stammSatzC.selected;
             provisionalMasterItem_ = false;
         }
-        PushSummaryLine(">" + FormatSummaryLine(q, static_cast<std::uint16_t>(number)));
+        PushSummaryLine(">" + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
         view.panels[2] = q.bemerkung.Str();
         view.panels[1] = q.datum.Str();
         view.panels[0] = "QSOs: " + std::to_string(state.FoundCount());
@@ -82,7 +79,16 @@ bool MainWindow::SearchLogForCall() {
             view.stammSatzC.Add(std::move(variant));
             view.sc.Add(std::to_string(q.masterIndex.Get()));
         }
-    }
+    };
+    ScanLogIndex(paths_, [&](std::span<const LogIndexRecord> entries) {
+        // The first character rules out almost every entry before the full comparison.
+        const char first = entered.front();
+        for (const LogIndexRecord& entry : entries) {
+            if (entry.call.chars[0] == first && entry.call.View().starts_with(entered)) {
+                onMatch(entry);
+            }
+        }
+    });
     if (state.foundList.empty()) {
         return false;
     }

@@ -27,13 +27,13 @@ void MainWindow::RefreshLogSummary() {
             QsoRecord previous{};
             ReadQso(paths_, static_cast<std::uint16_t>(count - 2), previous);
             view.allLabel1 =
-                " " + FormatSummaryLine(previous, static_cast<std::uint16_t>(count - 1));
+                " " + FormatSummaryLine(previous, static_cast<std::uint32_t>(count - 1));
         }
         if (count >= 1) {
             ReadQso(paths_, static_cast<std::uint16_t>(count - 1), last);
         }
         if (count >= 2) {
-            view.allLabel2 = " " + FormatSummaryLine(last, static_cast<std::uint16_t>(count));
+            view.allLabel2 = " " + FormatSummaryLine(last, static_cast<std::uint32_t>(count));
         }
     }
     state.nextQsoNumber = count + 1;

@@ -137,7 +137,7 @@ void MainWindow::SaveQso(const MasterRecord& master) {
     const std::uint16_t recordNumber = AppendQso(paths_, q);
     // The number the file gave the QSO, so the display cannot drift from the log.
     const std::int32_t number = static_cast<std::int32_t>(recordNumber) + 1;
-    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint16_t>(number)));
+    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
     state.nextQsoNumber = number + 1;
     view.qso = std::to_string(state.nextQsoNumber);
     ClearEntryFields();

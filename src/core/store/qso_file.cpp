@@ -1,5 +1,7 @@
 #include "core/store/qso_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "core/common/codepage.h"
@@ -108,6 +110,28 @@ std::vector<LogIndexRecord> ReadLogIndex(const LogPaths& log) {
     }
     file->Close();
     return entries;
+}
+
+}  // namespace kestrel
+
+namespace kestrel {
+
+bool ScanLogIndex(const LogPaths& log,
+                  const std::function<void(std::span<const LogIndexRecord>)>& onBlock) {
+    auto file = RecordFile::OpenExisting(log.lidPath, false);
+    if (!file) {
+        return false;
+    }
+    const std::int64_t count = file->Count(kIndexSize);
+    constexpr std::int64_t kBlockEntries = 2'340;  // just under 64 KiB
+    std::array<LogIndexRecord, kBlockEntries> block;
+    for (std::int64_t first = 0; first < count; first += kBlockEntries) {
+        const auto n = static_cast<std::size_t>(std::min(kBlockEntries, count - first));
+        file->ReadAt(first * static_cast<std::int64_t>(kIndexSize), block.data(), n * kIndexSize);
+        onBlock(std::span<const LogIndexRecord>(block.data(), n));
+    }
+    file->Close();
+    return true;
 }
 
 }  // namespace kestrel

@@ -2,6 +2,8 @@
 // The QSO file (.LOG) and the log index (.LID) of one log.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "core/store/log_paths.h"
@@ -41,5 +43,12 @@ LogIndexRecord MakeLogIndexRecord(std::uint16_t recordNumber, const QsoRecord& q
 
 // All whole entries of the log index in file order; empty when it does not exist.
 std::vector<LogIndexRecord> ReadLogIndex(const LogPaths& log);
+
+// Hands the whole entries of the log index to onBlock in file order, a block at a time, from
+// one reused buffer: the call lookup runs on every key press and should cost little more than
+// reading the file. A torn entry at the end (a write cut short) is not handed on, as appends
+// overwrite it. False when the index does not exist.
+bool ScanLogIndex(const LogPaths& log,
+                  const std::function<void(std::span<const LogIndexRecord>)>& onBlock);
 
 }  // namespace kestrel
