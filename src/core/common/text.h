@@ -32,6 +32,9 @@ inline std::string Left(std::string_view text, std::size_t n) {
     return std::string(text.substr(0, n));
 }
 
+// The text with &, <, >, " and ' written as entities, for XML and HTML.
+std::string EscapeMarkup(std::string_view text);
+
 // Strips blanks, tabs, CR and LF from both ends.
 std::string_view TrimAscii(std::string_view text);
 

@@ -67,28 +67,7 @@ struct Ordered {
     }
 };
 
-std::string Html(std::string_view cp1252) {
-    std::string out;
-    for (const char c : Cp1252ToUtf8(cp1252)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string Html(std::string_view cp1252) { return EscapeMarkup(Cp1252ToUtf8(cp1252)); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ class FieldWriter {
         if (format_ == AdifFormat::Adi) {
             Adi(name, ascii);
         } else {
-            out_.append("<").append(name).append(">").append(XmlEscape(ascii)).append("</");
+            out_.append("<").append(name).append(">").append(EscapeMarkup(ascii)).append("</");
             out_.append(name).append(">\n");
         }
     }
@@ -29,7 +29,7 @@ class FieldWriter {
         Field(name, value);
         if (format_ == AdifFormat::Adx) {
             const std::string intl = std::string(name) + "_INTL";
-            out_.append("<").append(intl).append(">").append(XmlEscape(Utf8(value)));
+            out_.append("<").append(intl).append(">").append(EscapeMarkup(Utf8(value)));
             out_.append("</").append(intl).append(">\n");
         }
     }
@@ -41,7 +41,7 @@ class FieldWriter {
         } else {
             out_.append("<APP PROGRAMID=\"KESTREL\" FIELDNAME=\"").append(name);
             out_.append(text ? "\" TYPE=\"I\">" : "\" TYPE=\"S\">");
-            out_.append(XmlEscape(text ? Utf8(value) : AsciiOf(value))).append("</APP>\n");
+            out_.append(EscapeMarkup(text ? Utf8(value) : AsciiOf(value))).append("</APP>\n");
         }
     }
 

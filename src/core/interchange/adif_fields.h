@@ -9,6 +9,8 @@
 
 #include "core/common/datetime.h"
 
+#include "core/common/text.h"
+
 namespace kestrel {
 
 // Values of the ADIF header every export writes.
@@ -74,7 +76,5 @@ std::string AsciiOf(std::string_view cp1252);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
-// &, <, >, " and ' as XML entities.
-std::string XmlEscape(std::string_view text);
 
 }  // namespace kestrel
