@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/common/datetime.h"
-
 #include "core/common/text.h"
 
 namespace kestrel {
@@ -75,6 +74,5 @@ std::string AsciiOf(std::string_view cp1252);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
-
 
 }  // namespace kestrel
