@@ -2,10 +2,10 @@
 // bound from DLL/ by name exactly as any outside caller binds it.
 
 #include <cerrno>
-#include <cstring>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
+#include "core/common/errors.h"
 #include "core/common/service_library.h"
 
 namespace kestrel::cli {
@@ -19,7 +19,7 @@ std::string SortFailureText(int err) {
             return "die Dateilänge ist kein Vielfaches von 20 Bytes oder die Datei ist nicht lesbar; "
                    "die Datei bleibt unverändert";
         default:
-            return "E/A-Fehler " + std::to_string(err) + " (" + std::strerror(err) +
+            return "E/A-Fehler " + std::to_string(err) + " (" + Cp1252ToUtf8(ErrorReasonText(err)) +
                    "); die Datei bleibt unverändert";
     }
 }
