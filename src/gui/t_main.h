@@ -68,6 +68,7 @@ class TMain : public QMainWindow {
     void EUKarte1Click();
     void Karten1Click();
     void InfoBoxClick();
+    void ShowHelp();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;

@@ -19,6 +19,7 @@
 
 #include "core/common/datetime.h"
 #include "core/store/qso_file.h"
+#include "gui/german.h"
 #include "gui/t_about_box.h"
 #include "gui/t_main.h"
 #include "support/temp_dir.h"
@@ -52,6 +53,7 @@ class KeyboardTest : public QObject {
     NoMapPort map_;
     std::unique_ptr<gui::TMain> window_;
     QStringList dialogsSeen_;  // captions of the modal dialogs answered so far
+    QString buttonsSeen_;      // the buttons of the last message box
 
     Ui::TMain& Form() { return window_->Form(); }
     LogPaths Paths() const { return BuildLogPaths(dir_->Base(), "DL1TST"); }
@@ -72,6 +74,8 @@ class KeyboardTest : public QObject {
             dialogsSeen_ << dialog->windowTitle();
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 dialogsSeen_.back() = box->text();
+                buttonsSeen_ = box->button(QMessageBox::Ok)->text() + "|" +
+                               box->button(QMessageBox::Abort)->text();
                 box->button(button == "OK" ? QMessageBox::Ok : QMessageBox::Abort)->click();
                 return;
             }
@@ -104,6 +108,8 @@ class KeyboardTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { QVERIFY(gui::UseGermanQtTexts(*QCoreApplication::instance())); }
+
     void init() {
         dir_ = std::make_unique<test::TempBaseDir>();
         std::filesystem::copy(KESTREL_DATA_DIR "/DatenBanken", dir_->Path() / "DatenBanken");
@@ -348,6 +354,7 @@ class KeyboardTest : public QObject {
         Press(Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(exits.count(), 1);
         QCOMPARE(exits.at(0).at(0).toInt(), 1);
+        QCOMPARE(buttonsSeen_, QStringLiteral("OK|Abbrechen"));
         QCOMPARE(Form().Eingabe->text(), QStringLiteral("dl1abc"));
         // Cut is still there, on Shift+Del.
         QTRY_COMPARE(Focus(), Form().Eingabe);

@@ -84,11 +84,11 @@ std::int32_t LogList::NumberOfLine(int line) const {
 
 void LogList::DrawLine(int line) {
     const QsoRecord& slot = slots_[static_cast<std::size_t>(line)];
-    auto& text = lines[static_cast<std::size_t>(line)];
-    // A record without a call is no QSO; its line is emptied rather than left showing what
-    // the previous page had there.
-    text = slot.call.Empty() ? std::string()
-                             : FormatListLine(slot, static_cast<std::uint32_t>(NumberOfLine(line)));
+    // A record without a call is no QSO: its line is not written and keeps its text.
+    if (!slot.call.Empty()) {
+        lines[static_cast<std::size_t>(line)] =
+            FormatListLine(slot, static_cast<std::uint32_t>(NumberOfLine(line)));
+    }
 }
 
 void LogList::Button5Click() {
