@@ -76,6 +76,7 @@ class TMain : public QMainWindow {
     std::array<QLabel*, 3> panels_{};
     QTimer clock_;
     bool activated_ = false;
+    bool aboutBoxWasActive_ = false;  // an about box had the focus since the last activation
     MapBinding* mapBinding_ = nullptr;
     QtDesktop qtDesktop_;
     DesktopPort* desktop_ = nullptr;

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportTest,
                          ::testing::Values(ReportCase{kModeSsb, "57", kModeSsb, "59"},
                                            ReportCase{kModeSsb, "579", kModeCw, "599"},
                                            ReportCase{kModeSsb, "59A", kModeSsb, "59A"},
+                                           ReportCase{kModeSsb, "59a", kModeSsb, "59a"},
                                            ReportCase{kModeCw, "57", kModeSsb, "59"},
                                            ReportCase{kModeFm, "57", kModeFm, "59"},
                                            ReportCase{5, "59A", kModeCw, "59A"},
@@ -184,6 +185,18 @@ TEST_F(SessionTest, LocatorFieldEnterComputesAgainstOwnLocator) {
     w.LocatorKeyPress(kEnterKey);
     EXPECT_EQ(w.view.qrb, "0");
     EXPECT_EQ(w.view.winkel, "0");
+
+    // Without an own locator there is nothing to measure from: the fields keep their texts.
+    settings.myLocator = "";
+    MainWindow& bare = Start();
+    bare.view.locatorBox.text = "jo50ab";
+    bare.view.qrb = "  123";
+    bare.view.winkel = " 45";
+    bare.LocatorKeyPress(kEnterKey);
+    EXPECT_EQ(bare.view.qrb, "  123");
+    EXPECT_EQ(bare.view.winkel, " 45");
+    EXPECT_EQ(bare.view.locatorBox.text, "JO50AB");
+    EXPECT_EQ(bare.view.focus, Control::Eingabe);
 }
 
 TEST_F(SessionTest, OwnLocatorLabelsSwitchBetweenPortableAndHome) {
