@@ -10,6 +10,7 @@
 #include "core/config/station_settings.h"
 #include "core/mapbind/map_binding.h"
 #include "gui/dialogs.h"
+#include "gui/german.h"
 #include "gui/qt_text.h"
 #include "gui/t_main.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(gui::ToQt(kApplicationTitle));
+    gui::UseGermanQtTexts(app);
 
     const std::string baseDir = BaseDirFromWorkingDirectory();
     // The map library is probed before anything else is bound; without it "&Europa-Karte"

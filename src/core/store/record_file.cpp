@@ -123,6 +123,25 @@ void RecordFile::ReadAt(std::int64_t offset, void* data, std::size_t size) const
     }
 }
 
+std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
+    auto* p = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IoError(errno, path_);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;

@@ -32,6 +32,9 @@ public:
         return Size() / static_cast<std::int64_t>(recordSize);
     }
     void ReadAt(std::int64_t offset, void* data, std::size_t size) const;
+    // Reads up to size bytes at offset and returns how many there were: fewer only where the
+    // file ends. Spares a caller that reads a range the size query before it.
+    [[nodiscard]] std::size_t ReadUpTo(std::int64_t offset, void* data, std::size_t size) const;
     void WriteAt(std::int64_t offset, const void* data, std::size_t size);
     // Flushes the file, and its folder entry when the file was created by this open.
     void Sync();
