@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QResizeEvent>
+#include <QStyleOption>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -54,9 +56,18 @@ int Selected(const QComboBox* box) {
     return box->currentIndex();
 }
 
-// Drop-down lists show four items and scroll the rest, as the form asks, also in styles
-// whose lists would otherwise open over the whole screen.
-class FourItemLists final : public QProxyStyle {
+// Set on LocatorBox while it is a plain field: no drop-down button at all.
+constexpr const char* kSimpleStyle = "kestrelSimpleStyle";
+
+bool InSimpleStyle(const QWidget* widget) {
+    return widget != nullptr && widget->property(kSimpleStyle).toBool();
+}
+
+// The combo boxes of the main window. Drop-down lists show four items and scroll the rest,
+// as the form asks, also in styles whose lists would otherwise open over the whole screen.
+// A combo box in simple style is drawn as an edit field; in drop-down style it shows the
+// style's own button with its arrow, so the operator sees that there is a list.
+class MainWindowCombos final : public QProxyStyle {
   public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
@@ -64,6 +75,33 @@ class FourItemLists final : public QProxyStyle {
             return 0;
         }
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl sub, const QWidget* widget) const override {
+        if (control == CC_ComboBox && InSimpleStyle(widget)) {
+            if (sub == SC_ComboBoxArrow) {
+                return {};
+            }
+            if (sub == SC_ComboBoxEditField) {
+                return option->rect.adjusted(3, 2, -3, -2);
+            }
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control == CC_ComboBox && InSimpleStyle(widget)) {
+            QStyleOptionFrame frame;
+            frame.QStyleOption::operator=(*option);
+            frame.lineWidth = pixelMetric(PM_DefaultFrameWidth, option, widget);
+            frame.midLineWidth = 0;
+            frame.state |= State_Sunken;
+            drawPrimitive(PE_PanelLineEdit, &frame, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 };
 
@@ -135,9 +173,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     QFont input = FixedFont(16);
     input.setBold(true);
     ui_->Eingabe->setFont(input);
-    static auto* const fourItemLists = new FourItemLists;  // lives as long as the program
+    static auto* const combos = new MainWindowCombos;  // lives as long as the program
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
-        box->setStyle(fourItemLists);
+        box->setStyle(combos);
         box->setMaxVisibleItems(4);
     }
     FitLayoutToFonts();
@@ -274,6 +312,13 @@ void TMain::FitLayoutToFonts() {
         }
     }
     f.QRGbox->resize(70, f.QRGbox->height());
+    // Distance and bearing take no input, but they are read at every contact.
+    for (QLineEdit* shown : {f.QRB, f.Winkel}) {
+        QPalette readable = shown->palette();
+        readable.setColor(QPalette::Disabled, QPalette::Text,
+                          readable.color(QPalette::Active, QPalette::Text));
+        shown->setPalette(readable);
+    }
     // Country and club names wrap onto a second line inside the right-hand frame.
     for (auto [label, y] : {std::pair{f.DxccLabel, 48}, {f.OVlabel, 82}}) {
         label->setGeometry(label->x(), y, label->width(), 34);
@@ -339,10 +384,13 @@ void TMain::Push() {
             box->setEditText(ToQt(v.locatorBox.text));
         }
         // A plain field until earlier locators are offered.
-        box->setStyleSheet(
-            v.locatorBox.dropDown
-                ? QString()
-                : QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+        if (InSimpleStyle(box) == v.locatorBox.dropDown) {
+            box->setProperty(kSimpleStyle, !v.locatorBox.dropDown);
+            // The combo box places its edit field anew on a resize.
+            QResizeEvent same(box->size(), box->size());
+            QCoreApplication::sendEvent(box, &same);
+            box->update();
+        }
     }
     SetText(ui_->QRB, v.qrb);
     SetText(ui_->Winkel, v.winkel);
