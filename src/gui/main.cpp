@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMessageBox>
 
+#include "core/common/errors.h"
 #include "core/common/service_library.h"
 #include "core/config/station_settings.h"
 #include "core/mapbind/map_binding.h"
@@ -34,10 +35,22 @@ int main(int argc, char* argv[]) {
     }
     const ServiceClock clock(std::move(*library));
 
-    LoadedSettings loaded = LoadStationSettings(baseDir);
+    // A settings file that exists but cannot be read ends the program with its path and the
+    // reason: starting on defaults would log into a log of a call sign that is not ours.
+    LoadedSettings loaded;
+    try {
+        loaded = LoadStationSettings(baseDir);
+    } catch (const KestrelError& e) {
+        QMessageBox::critical(nullptr, gui::ToQt(kApplicationTitle), gui::ToQt(e.what()));
+        return 1;
+    }
     if (!loaded.fileExisted) {
         gui::TEinstellungenBox dialog(nullptr, loaded.settings, SettingsPath(baseDir));
-        dialog.exec();
+        // Without an own call sign there is no log to write into: a cancelled first start
+        // ends the program, having written nothing.
+        if (dialog.exec() != QDialog::Accepted) {
+            return 0;
+        }
     }
 
     gui::TMain window(baseDir, loaded.settings, clock, map);
