@@ -67,12 +67,16 @@ void TMain::Loginfos1Click() {
 }
 
 void TMain::Logladen1Click() {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Log laden"),
-                                                        ToQt(model_->BaseDir() + "Log/"),
-                                                        QStringLiteral("LogFiles (*.LOG *.log)"));
-    if (chosen.isEmpty()) {
+    QFileDialog dialog(this, QStringLiteral("Log laden"), ToQt(model_->BaseDir() + "Log/"),
+                       QStringLiteral("LogFiles (*.LOG *.log)"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Room for the columns of name, size, type and date.
+    dialog.resize(720, 440);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
+    const QString chosen = dialog.selectedFiles().constFirst();
     Handle([this, &chosen] { model_->Logladen1Click(FromQt(chosen)); });
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -385,6 +386,24 @@ class KeyboardTest : public QObject {
         Press(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(Form().Eingabe->text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dl1abc"));
+    }
+
+    // The file dialog of "L&og laden" is Qt's own and speaks German, like the message boxes.
+    void openLogDialogSpeaksGerman() {
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&buttons] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible()) {
+                    buttons << b->text();
+                }
+            }
+            dialog->reject();
+        });
+        Form().Logladen1->trigger();
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join("|")));
+        QCOMPARE(Form().MyCallLabel->text(), QStringLiteral("DL1TST"));
     }
 
     // Coming back from the about box is an activation: the entry fields start afresh with
