@@ -71,8 +71,9 @@ void TMain::Logladen1Click() {
                        QStringLiteral("LogFiles (*.LOG *.log)"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // Room for the columns of name, size, type and date.
-    dialog.resize(720, 440);
+    // The log's name is all that counts: a plain list of the files.
+    dialog.setViewMode(QFileDialog::List);
+    dialog.resize(600, 400);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
