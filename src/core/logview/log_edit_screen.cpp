@@ -1,14 +1,18 @@
 #include "core/logview/log_edit_screen.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/common/bands.h"
+#include "core/common/codepage.h"
 #include "core/common/datetime.h"
 #include "core/common/errors.h"
 #include "core/common/keys.h"
 #include "core/common/text.h"
 #include "core/config/integer_text.h"
 #include "core/geo/distance.h"
+#include "core/logview/line_format.h"
+#include "core/store/log_transaction.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 
@@ -35,6 +39,11 @@ const std::string& SelectedItem(const std::vector<std::string>& items, int selec
         throw KestrelError(message);
     }
     return items[static_cast<std::size_t>(selected)];
+}
+
+template <typename Rec>
+bool SameRecord(const Rec& a, const Rec& b) {
+    return std::memcmp(&a, &b, sizeof(Rec)) == 0;
 }
 
 int SelectionAt(const std::vector<std::string>& items, int index) {
@@ -83,6 +92,15 @@ LogEditScreen::LogEditScreen(EditTarget target, const StationSettings& settings,
     yl = m.yl.Get();
     edit9 = q.bemerkung.Str();
     ShowMasterNumber();
+    recordIndex_ = target_.editIndex == 0 ? CountQsos(target_.paths) - 1 : target_.editIndex - 1;
+    // The records as the files hold them now, to notice another station's change at "&OK".
+    if (recordIndex_ >= 0 && recordIndex_ <= 0xFFFF) {
+        ReadQso(target_.paths, static_cast<std::uint16_t>(recordIndex_), openedQso_);
+    }
+    const std::int32_t masterIndex = q.masterIndex.Get();
+    if (masterIndex >= 0 && masterIndex <= 0xFFFF) {
+        ReadMaster(target_.paths, static_cast<std::uint16_t>(masterIndex), openedMaster_);
+    }
 }
 
 void LogEditScreen::ShowMasterNumber() {
@@ -161,8 +179,9 @@ bool LogEditScreen::CheckMasterDataChange() {
 
 void LogEditScreen::Button1Click() {
     QsoRecord& current = target_.currentQso;
-    if (CheckMasterDataChange()) {
-        MasterRecord& m = target_.currentMaster;
+    const bool writeMaster = CheckMasterDataChange();
+    MasterRecord m = target_.currentMaster;
+    if (writeMaster) {
         if (newMaster_ && m.variant == 0xFF) {
             throw LimitError(
                 "Die Stammdaten haben schon 255 Varianten; eine weitere ist nicht m\xF6glich. "
@@ -177,11 +196,6 @@ void LogEditScreen::Button1Click() {
         m.yl.Set(yl);
         if (newMaster_) {
             ++m.variant;
-            current.masterIndex = AppendMaster(target_.paths, m);
-            current.masterVariant = m.variant;
-            ShowMasterNumber();
-        } else {
-            RewriteMaster(target_.paths, m, current.masterIndex.Get());
         }
     }
     if (!edit2.empty()) {
@@ -189,8 +203,7 @@ void LogEditScreen::Button1Click() {
     }
     // The fields go into a copy first: a QSO that cannot be written (a mistyped time or an
     // unselected band) leaves the QSO in memory as it is on disk, so the list line shown after
-    // "Abbrechen" never claims a change that was not saved. The new master record number
-    // above stays, so a second "&OK" refers to the master data already written.
+    // "Abbrechen" never claims a change that was not saved.
     QsoRecord q = current;
     q.call = edit1;
     q.locator = edit2;
@@ -220,9 +233,53 @@ void LogEditScreen::Button1Click() {
         // The whole field in the message, not just the character that failed.
         throw ConvertError(edit5);
     }
-    // QSO number 65536, the last of a full log, is 0 in 16 bits, which also means "the last".
-    RewriteQso(target_.paths, q, static_cast<std::uint16_t>(target_.editIndex));
+
+    // The QSO and its master record are read again under the log's lock: what another
+    // station changed since this dialog opened is shown, never overwritten unseen. The
+    // operator's second "&OK" then writes this dialog's version over it.
+    LogTransaction change(target_.paths);
+    QsoRecord onDisk;
+    if (change.ReadQso(recordIndex_, onDisk) && !SameRecord(onDisk, openedQso_)) {
+        openedQso_ = onDisk;
+        throw KestrelError(
+            Cp1252FromUtf8("Dieses QSO wurde inzwischen an einem anderen Arbeitsplatz geändert "
+                           "und steht jetzt so im Log:\n") +
+            FormatListLine(onDisk, static_cast<std::uint32_t>(recordIndex_ + 1)) +
+            Cp1252FromUtf8("\nNochmals „OK“ speichert die Fassung dieses Fensters darüber, "
+                           "„Abbrechen“ behält die andere. Es wurde nichts gespeichert."));
+    }
+    if (writeMaster && !newMaster_) {
+        MasterRecord masterOnDisk;
+        if (change.ReadMaster(current.masterIndex.Get(), masterOnDisk) &&
+            !SameRecord(masterOnDisk, openedMaster_)) {
+            openedMaster_ = masterOnDisk;
+            throw KestrelError(
+                Cp1252FromUtf8("Die Stammdaten dieses QSOs wurden inzwischen an einem anderen "
+                               "Arbeitsplatz geändert: ") +
+                masterOnDisk.name.Str() + ", " + masterOnDisk.qth.Str() + ", " +
+                masterOnDisk.dok.Str() +
+                Cp1252FromUtf8("\nNochmals „OK“ speichert die Fassung dieses Fensters darüber, "
+                               "„Abbrechen“ behält die andere. Es wurde nichts gespeichert."));
+        }
+    }
+    if (writeMaster) {
+        if (newMaster_) {
+            q.masterIndex = change.AppendMaster(m);
+            q.masterVariant = m.variant;
+        } else {
+            change.RewriteMaster(current.masterIndex.Get(), m);
+        }
+    }
+    change.RewriteQso(recordIndex_, q);
+    change.Commit();
+
+    if (writeMaster) {
+        target_.currentMaster = m;
+        openedMaster_ = m;
+    }
     current = q;
+    openedQso_ = q;
+    ShowMasterNumber();
     result_ = Result::Accepted;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/common/errors.h"
+#include "core/store/fault_injection.h"
 
 namespace kestrel {
 
@@ -76,6 +77,7 @@ void RecordFile::ReadAt(std::int64_t offset, void* data, std::size_t size) const
 }
 
 void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
+    IoPoint(IoCall::Write);
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -91,6 +93,7 @@ void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size
 }
 
 void RecordFile::Sync() {
+    IoPoint(IoCall::Sync);
     if (::fsync(fd_) != 0) {
         throw IoError(errno);
     }
@@ -109,6 +112,7 @@ void RecordFile::Close() {
 }
 
 void SyncDirectoryOf(const std::string& path) {
+    IoPoint(IoCall::Sync);
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -259,9 +259,9 @@ TEST_F(LogEditScreenTest, ShortDateIsStoredWithoutReadingPastIt) {
     EXPECT_EQ(SavedQso(2).dateKey.Get(), DateKeyOf("1.5.24"));
 }
 
-// A field that cannot be stored stops "&OK" with the dialog open: master data already
-// written stays, the QSO on disk and in memory is as before, and a corrected second "&OK"
-// stores the QSO against that master data without asking again.
+// A field that cannot be stored stops "&OK" with the dialog open and nothing written: no
+// master record, the QSO on disk and in memory as before; a corrected second "&OK" asks
+// again and stores the QSO with its new master record as one change.
 TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
     struct Case {
         std::string field;
@@ -279,8 +279,10 @@ TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field + " " + c.text);
         const std::string qsos = ReadBytes(paths.logPath);
-        prompts.answers = {MasterDecision::New};
+        prompts.answers = {MasterDecision::New, MasterDecision::New};
+        const int questions = prompts.questions;
         LogEditScreen d = Open();
+        const std::string label = d.label17;
         d.edit11 = "Name " + std::to_string(masters);
         d.edit9 = "neu";
         d.edit2 = "";  // keeps the distance field as typed
@@ -299,18 +301,19 @@ TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
         EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Open);
-        EXPECT_EQ(CountMasters(paths), ++masters);
+        EXPECT_EQ(CountMasters(paths), masters);
         EXPECT_EQ(ReadBytes(paths.logPath), qsos);
         EXPECT_EQ(currentQso.bemerkung.View(), "");
-        EXPECT_EQ(d.label17, std::to_string(masters) + "/2");
+        EXPECT_EQ(d.label17, label);
 
         d.edit5 = "12:00";
         d.edit7 = "99";
         d.qrgSelected = 1;
         d.modeSelected = 0;
         d.Button1Click();
-        EXPECT_EQ(prompts.questions, masters - 3);
-        EXPECT_EQ(CountMasters(paths), masters);
+        EXPECT_EQ(prompts.questions, questions + 2);
+        EXPECT_EQ(CountMasters(paths), ++masters);
+        EXPECT_EQ(d.label17, std::to_string(masters) + "/2");
         EXPECT_EQ(SavedQso(2).masterIndex.Get(), masters - 1);
         EXPECT_EQ(SavedQso(2).bemerkung.View(), "neu");
         EXPECT_EQ(SavedQso(2).qrb.Get(), 99);
