@@ -41,6 +41,55 @@ const std::string& SelectedItem(const std::vector<std::string>& items, int selec
     return items[static_cast<std::size_t>(selected)];
 }
 
+std::string FieldChange(const char* caption, const std::string& was, const std::string& is) {
+    if (was == is) {
+        return {};
+    }
+    return Cp1252FromUtf8(std::string("  ") + caption + ": jetzt \u201E") + is +
+           Cp1252FromUtf8("\u201C, vorher \u201E") + was + Cp1252FromUtf8("\u201C\n");
+}
+
+std::string Mark(bool set) { return set ? "x" : "-"; }
+
+// The fields another station changed, one line each (Bemerkung: jetzt „Contest“, vorher „“).
+std::string DescribeQsoChange(const QsoRecord& was, const QsoRecord& is) {
+    std::string text;
+    text += FieldChange("Call", was.call.Str(), is.call.Str());
+    text += FieldChange("Locator", was.locator.Str(), is.locator.Str());
+    text += FieldChange("Datum", was.datum.Str(), is.datum.Str());
+    text += FieldChange("Start-Zeit", was.startTime.Str(), is.startTime.Str());
+    text += FieldChange("End-Zeit", was.endTime.Str(), is.endTime.Str());
+    text += FieldChange("QRG", was.band.Str(), is.band.Str());
+    text += FieldChange("Mode", was.mode.Str(), is.mode.Str());
+    text += FieldChange("RST geg", was.rstSent.Str(), is.rstSent.Str());
+    text += FieldChange("RST erh", was.rstReceived.Str(), is.rstReceived.Str());
+    text += FieldChange("QSL an", Mark(was.qslAn.Get()), Mark(is.qslAn.Get()));
+    text += FieldChange("QSL ab", Mark(was.qslAb.Get()), Mark(is.qslAb.Get()));
+    text += FieldChange("Bemerkung", was.bemerkung.Str(), is.bemerkung.Str());
+    text += FieldChange("Eigener Locator", was.ownLocator.Str(), is.ownLocator.Str());
+    text += FieldChange("StammSatz", std::to_string(was.masterIndex.Get() + 1) + "/" +
+                                         std::to_string(was.masterVariant),
+                        std::to_string(is.masterIndex.Get() + 1) + "/" +
+                            std::to_string(is.masterVariant));
+    return text.empty() ? Cp1252FromUtf8("  (Felder, die dieses Fenster nicht zeigt)\n") : text;
+}
+
+std::string DescribeMasterChange(const MasterRecord& was, const MasterRecord& is) {
+    std::string text;
+    text += FieldChange("Name", was.name.Str(), is.name.Str());
+    text += FieldChange("QTH", was.qth.Str(), is.qth.Str());
+    text += FieldChange("DOK", was.dok.Str(), is.dok.Str());
+    text += FieldChange("Locator", was.locator.Str(), is.locator.Str());
+    text += FieldChange("YL", Mark(was.yl.Get()), Mark(is.yl.Get()));
+    return text.empty() ? Cp1252FromUtf8("  (Felder, die dieses Fenster nicht zeigt)\n") : text;
+}
+
+std::string OverwriteQuestion() {
+    return Cp1252FromUtf8(
+        "Es wurde nichts gespeichert. Nochmals \u201EOK\u201C speichert die Fassung dieses "
+        "Fensters dar\u00FCber, \u201EAbbrechen\u201C beh\u00E4lt die andere.");
+}
+
 template <typename Rec>
 bool SameRecord(const Rec& a, const Rec& b) {
     return std::memcmp(&a, &b, sizeof(Rec)) == 0;
@@ -240,26 +289,19 @@ void LogEditScreen::Button1Click() {
     LogTransaction change(target_.paths);
     QsoRecord onDisk;
     if (change.ReadQso(recordIndex_, onDisk) && !SameRecord(onDisk, openedQso_)) {
-        openedQso_ = onDisk;
+        const QsoRecord before = std::exchange(openedQso_, onDisk);
         throw KestrelError(
-            Cp1252FromUtf8("Dieses QSO wurde inzwischen an einem anderen Arbeitsplatz geändert "
-                           "und steht jetzt so im Log:\n") +
-            FormatListLine(onDisk, static_cast<std::uint32_t>(recordIndex_ + 1)) +
-            Cp1252FromUtf8("\nNochmals „OK“ speichert die Fassung dieses Fensters darüber, "
-                           "„Abbrechen“ behält die andere. Es wurde nichts gespeichert."));
+            Cp1252FromUtf8("Dieses QSO wurde inzwischen an einem anderen Arbeitsplatz geändert:\n") +
+            DescribeQsoChange(before, onDisk) + OverwriteQuestion());
     }
     if (writeMaster && !newMaster_) {
         MasterRecord masterOnDisk;
         if (change.ReadMaster(current.masterIndex.Get(), masterOnDisk) &&
             !SameRecord(masterOnDisk, openedMaster_)) {
-            openedMaster_ = masterOnDisk;
-            throw KestrelError(
-                Cp1252FromUtf8("Die Stammdaten dieses QSOs wurden inzwischen an einem anderen "
-                               "Arbeitsplatz geändert: ") +
-                masterOnDisk.name.Str() + ", " + masterOnDisk.qth.Str() + ", " +
-                masterOnDisk.dok.Str() +
-                Cp1252FromUtf8("\nNochmals „OK“ speichert die Fassung dieses Fensters darüber, "
-                               "„Abbrechen“ behält die andere. Es wurde nichts gespeichert."));
+            const MasterRecord before = std::exchange(openedMaster_, masterOnDisk);
+            throw KestrelError(Cp1252FromUtf8("Die Stammdaten dieses QSOs wurden inzwischen an "
+                                              "einem anderen Arbeitsplatz geändert:\n") +
+                               DescribeMasterChange(before, masterOnDisk) + OverwriteQuestion());
         }
     }
     if (writeMaster) {

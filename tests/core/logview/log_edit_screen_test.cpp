@@ -3,6 +3,7 @@
 
 #include "core/logview/log_edit_screen.h"
 
+#include <functional>
 #include <string>
 
 #include "core/common/errors.h"
@@ -339,6 +340,67 @@ TEST_F(LogEditScreenTest, AbbrechenChangesNothing) {
     EXPECT_EQ(ReadBytes(paths.logPath), qsos);
     EXPECT_EQ(ReadBytes(paths.stdPath), masters);
     EXPECT_EQ(currentQso.call.View(), before.call.View());
+}
+
+}  // namespace
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+// Another station changed the QSO or its master record while the dialog was open: "&OK" shows
+// that change and writes nothing; a second "&OK" writes the dialog's version over it.
+TEST_F(LogEditScreenTest, ChangeByAnotherStationIsShownNotOverwritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> otherStation;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"QSO",
+         [&] {
+             QsoRecord q = SavedQso(2);
+             q.bemerkung = "von nebenan";
+             RewriteQso(paths, q, 2, Durability::Unsynced);
+         },
+         "von nebenan"},
+        {"Stammdaten",
+         [&] {
+             MasterRecord m{};
+             ReadMaster(paths, 1, m);
+             m.name = "Heinz";
+             RewriteMaster(paths, m, 1, Durability::Unsynced);
+         },
+         "Heinz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        currentQso = SavedQso(2);
+        ReadMaster(paths, 1, currentMaster);
+        prompts.answers = {MasterDecision::Change, MasterDecision::Change};
+        LogEditScreen d = Open();
+        d.edit9 = "hier";
+        d.edit11 = std::string("Otto ") + c.what;
+        c.otherStation();
+        const std::string qsos = ReadBytes(paths.logPath);
+        const std::string masters = ReadBytes(paths.stdPath);
+        try {
+            d.Button1Click();
+            ADD_FAILURE() << "overwritten without a word";
+        } catch (const KestrelError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("anderen Arbeitsplatz"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+        }
+        EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Open);
+        EXPECT_EQ(ReadBytes(paths.logPath), qsos);
+        EXPECT_EQ(ReadBytes(paths.stdPath), masters);
+
+        d.Button1Click();
+        EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Accepted);
+        EXPECT_EQ(SavedQso(2).bemerkung.View(), "hier");
+        EXPECT_EQ(SavedMaster(1).name.View(), std::string("Otto ") + c.what);
+    }
 }
 
 }  // namespace
