@@ -47,16 +47,16 @@ void AdoptLogFileNames(const LogPaths& paths) {
             if (!lock) {
                 lock.emplace(LogLock::Acquire(paths));
             }
-            IoPoint(IoCall::Rename);
+            IoPoint(IoCall::Rename, entry.path().string());
             fs::rename(entry.path(), wanted, ec);
             if (ec) {
-                throw IoError(ec.value());
+                throw IoError(ec.value(), entry.path().string());
             }
             renamed = true;
             break;
         }
         if (ec) {
-            throw IoError(ec.value());
+            throw IoError(ec.value(), wanted.parent_path().string());
         }
     }
     if (renamed) {

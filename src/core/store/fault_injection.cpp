@@ -16,13 +16,13 @@ IoHook& Hook() {
 
 IoHook SetIoHook(IoHook hook) { return std::exchange(Hook(), std::move(hook)); }
 
-void IoPoint(IoCall call) {
+void IoPoint(IoCall call, const std::string& path) {
     const IoHook& hook = Hook();
     if (!hook) {
         return;
     }
     if (const int err = hook(call); err != 0) {
-        throw IoError(err);
+        throw IoError(err, path);
     }
 }
 

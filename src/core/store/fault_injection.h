@@ -5,6 +5,7 @@
 // import can be cut short is tried.
 
 #include <functional>
+#include <string>
 
 namespace kestrel {
 
@@ -17,8 +18,8 @@ using IoHook = std::function<int(IoCall call)>;
 // Installs hook for the calling program (an empty hook removes it) and returns the previous.
 IoHook SetIoHook(IoHook hook);
 
-// Called right before each such call; throws IoError with the hook's errno when the hook
-// says the call fails.
-void IoPoint(IoCall call);
+// Called right before each such call on path; throws IoError with the hook's errno when the
+// hook says the call fails.
+void IoPoint(IoCall call, const std::string& path = {});
 
 }  // namespace kestrel

@@ -59,7 +59,7 @@ bool Take(const std::string& in, std::size_t& pos, T& value) {
     return true;
 }
 
-std::string ReadAll(int fd) {
+std::string ReadAll(int fd, const std::string& path) {
     std::string content;
     char buf[1 << 16];
     while (true) {
@@ -68,7 +68,7 @@ std::string ReadAll(int fd) {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path);
         }
         if (n == 0) {
             return content;
@@ -77,25 +77,25 @@ std::string ReadAll(int fd) {
     }
 }
 
-void WriteAll(int fd, const char* data, std::size_t size, off_t offset) {
+void WriteAll(int fd, const char* data, std::size_t size, off_t offset, const std::string& path) {
     std::size_t done = 0;
     while (done < size) {
-        IoPoint(IoCall::Write);
+        IoPoint(IoCall::Write, path);
         const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path);
         }
         done += static_cast<std::size_t>(n);
     }
 }
 
-void SyncFd(int fd) {
-    IoPoint(IoCall::Sync);
+void SyncFd(int fd, const std::string& path) {
+    IoPoint(IoCall::Sync, path);
     if (::fsync(fd) != 0) {
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
 }
 
@@ -183,10 +183,10 @@ void WriteJournal(const std::string& path, const JournalImage& image) {
     Put(body, Checksum(body));
     const Fd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     if (out.fd < 0) {
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
-    WriteAll(out.fd, body.data(), body.size(), 0);
-    SyncFd(out.fd);
+    WriteAll(out.fd, body.data(), body.size(), 0, path);
+    SyncFd(out.fd, path);
     SyncDirectoryOf(path);
 }
 
@@ -197,10 +197,10 @@ JournalRead ReadJournal(const std::string& path) {
         if (errno == ENOENT) {
             return result;
         }
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
     result.exists = true;
-    result.image = Parse(ReadAll(in.fd));
+    result.image = Parse(ReadAll(in.fd, path));
     return result;
 }
 
@@ -210,34 +210,34 @@ void RollBack(const LogPaths& log, const JournalImage& image) {
         const std::string& path = PathOf(log, file);
         const std::int64_t oldSize = image.oldSizes[f];
         if (oldSize < 0) {
-            IoPoint(IoCall::Remove);
+            IoPoint(IoCall::Remove, path);
             if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-                throw IoError(errno);
+                throw IoError(errno, path);
             }
             continue;
         }
         const Fd fd{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
         if (fd.fd < 0) {
-            throw IoError(errno);
+            throw IoError(errno, path);
         }
-        IoPoint(IoCall::Truncate);
+        IoPoint(IoCall::Truncate, path);
         if (::ftruncate(fd.fd, static_cast<off_t>(oldSize)) != 0) {
-            throw IoError(errno);
+            throw IoError(errno, path);
         }
         for (const auto& s : image.saved) {
             if (s.file == file) {
-                WriteAll(fd.fd, s.bytes.data(), s.bytes.size(), static_cast<off_t>(s.offset));
+                WriteAll(fd.fd, s.bytes.data(), s.bytes.size(), static_cast<off_t>(s.offset), path);
             }
         }
-        SyncFd(fd.fd);
+        SyncFd(fd.fd, path);
     }
     SyncDirectoryOf(log.logPath);
 }
 
 void RemoveJournal(const std::string& path) {
-    IoPoint(IoCall::Remove);
+    IoPoint(IoCall::Remove, path);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
     SyncDirectoryOf(path);
 }
@@ -246,12 +246,11 @@ LogBusyError::LogBusyError()
     : KestrelError(Cp1252FromUtf8("Das Log wird gerade von einem anderen Arbeitsplatz "
                                   "geschrieben – bitte erneut versuchen.")) {}
 
-LogChangeError::LogChangeError(const std::string& cause, bool rolledBack)
-    : KestrelError(cause + "\n" +
-                   Cp1252FromUtf8(rolledBack ? "Das Log blieb unverändert."
-                                             : "Das Log wird beim nächsten Öffnen auf den Stand "
-                                               "vor dieser Änderung zurückgesetzt.")),
-      rolledBack_(rolledBack) {}
+std::string ChangeOutcomeLine(bool rolledBack) {
+    return Cp1252FromUtf8(rolledBack ? "Das Log blieb unverändert."
+                                     : "Das Log wird beim nächsten Öffnen auf den Stand vor "
+                                       "dieser Änderung zurückgesetzt.");
+}
 
 namespace {
 
@@ -259,12 +258,12 @@ int OpenLockFile(const LogPaths& log) {
     const std::string path = LockPathOf(log);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
     return fd;
 }
 
-bool TryLock(int fd) {
+bool TryLock(int fd, const std::string& path) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -279,7 +278,7 @@ bool TryLock(int fd) {
         }
         const int err = errno;
         ::close(fd);
-        throw IoError(err);
+        throw IoError(err, path);
     }
     return true;
 }
@@ -292,7 +291,7 @@ LogLock LogLock::Acquire(const LogPaths& log) {
     // partner hangs must get its answer within seconds.
     const auto deadline = std::chrono::steady_clock::now() + LockWait();
     auto pause = std::chrono::milliseconds(1);
-    while (!TryLock(fd)) {
+    while (!TryLock(fd, LockPathOf(log))) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
             throw LogBusyError();
@@ -305,7 +304,7 @@ LogLock LogLock::Acquire(const LogPaths& log) {
 
 std::optional<LogLock> LogLock::TryAcquire(const LogPaths& log) {
     const int fd = OpenLockFile(log);
-    if (!TryLock(fd)) {
+    if (!TryLock(fd, LockPathOf(log))) {
         ::close(fd);
         return std::nullopt;
     }

@@ -61,16 +61,9 @@ public:
     LogBusyError();
 };
 
-// A change that failed half-way and was undone: the failure's own text, then a line saying
-// whether the log is as it was.
-class LogChangeError : public KestrelError {
-public:
-    LogChangeError(const std::string& cause, bool rolledBack);
-    [[nodiscard]] bool RolledBack() const { return rolledBack_; }
-
-private:
-    bool rolledBack_;
-};
+// The line added below the message of a change that failed half-way: whether the log is as
+// it was, or will be put back at its next opening.
+std::string ChangeOutcomeLine(bool rolledBack);
 
 // The advisory record lock (fcntl) on the lock file. Network file systems carry these locks
 // between computers, which is what lets several stations log into one log on a share.

@@ -34,14 +34,14 @@ struct FileReader final : Reader {
             if (errno == ENOENT) {
                 return -1;
             }
-            throw IoError(errno);
+            throw IoError(errno, PathOf(log, file));
         }
         return static_cast<std::int64_t>(st.st_size);
     }
     void Read(LogFile file, std::int64_t offset, void* data, std::size_t size) const override {
         auto f = RecordFile::OpenExisting(PathOf(log, file), false);
         if (!f) {
-            throw IoError(ENOENT);
+            throw IoError(ENOENT, PathOf(log, file));
         }
         f->ReadAt(offset, data, size);
         f->Close();
@@ -131,7 +131,7 @@ struct TransactionReader final : Reader {
     void Read(LogFile file, std::int64_t offset, void* data, std::size_t size) const override {
         auto f = RecordFile::OpenExisting(PathOf(tx.Paths(), file), false);
         if (!f) {
-            throw IoError(ENOENT);
+            throw IoError(ENOENT, PathOf(tx.Paths(), file));
         }
         f->ReadAt(offset, data, size);
         f->Close();

@@ -22,7 +22,7 @@ std::int64_t SizeOnDisk(const std::string& path) {
         if (errno == ENOENT) {
             return -1;
         }
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -245,9 +245,9 @@ void LogTransaction::Apply() {
             f.WriteAt(w.offset, w.bytes.data(), w.bytes.size());
         }
         if (fs.truncated) {
-            IoPoint(IoCall::Truncate);
+            IoPoint(IoCall::Truncate, PathOf(log_, file));
             if (::truncate(PathOf(log_, file).c_str(), static_cast<off_t>(fs.newSize)) != 0) {
-                throw IoError(errno);
+                throw IoError(errno, PathOf(log_, file));
             }
         }
     }
@@ -275,33 +275,37 @@ void LogTransaction::Commit() {
     const JournalImage image = BuildJournal();
     try {
         WriteJournal(journalPath, image);
-    } catch (const std::exception& e) {
+    } catch (KestrelError& e) {
         // No record file was touched; a torn journal left here is removed by the next opening.
         try {
             RemoveJournal(journalPath);
         } catch (const std::exception&) {
         }
-        throw LogChangeError(e.what(), true);
+        e.AddLine(ChangeOutcomeLine(true));
+        throw;
     }
-    const auto undo = [&](const std::exception& e) {
-        bool rolledBack = false;
+    const auto undo = [&]() noexcept {
         try {
             RollBack(log_, image);
             RemoveJournal(journalPath);
-            rolledBack = true;
+            return true;
         } catch (const std::exception&) {
             // The journal stays: the next opening of the log finishes the rollback.
+            return false;
         }
-        throw LogChangeError(e.what(), rolledBack);
     };
     try {
         Apply();
-        IoPoint(IoCall::Remove);
+        IoPoint(IoCall::Remove, journalPath);
         if (::unlink(journalPath.c_str()) != 0) {
-            throw IoError(errno);
+            throw IoError(errno, journalPath);
         }
-    } catch (const std::exception& e) {
-        undo(e);
+    } catch (KestrelError& e) {
+        e.AddLine(ChangeOutcomeLine(undo()));
+        throw;
+    } catch (...) {
+        undo();
+        throw;
     }
     // The change is complete and visible. Should the folder fail to flush, a power cut could
     // bring the journal back and undo it, but reporting a failure now would make the operator

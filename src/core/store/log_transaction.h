@@ -55,8 +55,9 @@ public:
     // Cuts a trailing partial record off.
     void CutPartialRecord(LogFile file);
 
-    // Does the writes. On failure the files are put back before the error (LogChangeError)
-    // leaves; when even that fails, the journal stays and the next opening puts them back.
+    // Does the writes. On failure the files are put back before the error leaves, and a line
+    // below its message says so; when even that fails, the journal stays, the line says the
+    // next opening puts them back, and it does.
     void Commit();
 
 private:

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "core/common/codepage.h"
 #include "core/common/errors.h"
 #include "core/interchange/adif_import.h"
 #include "core/logview/log_edit_screen.h"
@@ -43,8 +44,12 @@ class CrashSafetyTest : public SessionTest {
             SetIoHook([&](IoCall) { return ++calls == n ? EIO : 0; });
             try {
                 op();
-            } catch (const KestrelError&) {
+            } catch (const KestrelError& e) {
                 threw = true;
+                // The operator learns that nothing of the change stayed.
+                EXPECT_NE(Cp1252ToUtf8(e.what()).find("\nDas Log blieb unverändert."),
+                          std::string::npos)
+                    << e.what();
             }
             SetIoHook({});
             open();
