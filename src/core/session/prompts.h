@@ -27,6 +27,12 @@ class Prompts {
     virtual bool AskOwnLocator(std::string& locator) = 0;
     // "Programm Kestrel wirklich beenden..?" — true for OK.
     virtual bool ConfirmExit() = 0;
+    // The check at opening a log found damage it can mend: the findings (Windows-1252, one
+    // per line) and the question; true for "Ja". Without an answer nothing is changed.
+    virtual bool OfferRepair(const std::string& findings) {
+        (void)findings;
+        return false;
+    }
 };
 
 }  // namespace kestrel
