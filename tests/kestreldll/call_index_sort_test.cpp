@@ -30,7 +30,7 @@ std::string Rec(const std::string& key, const std::string& payload = "") {
     return r;
 }
 
-// The sort as the library documents it, written out plainly: a recursive quicksort with
+// The sort the library promises, written out plainly: a recursive quicksort with
 // Hoare partitioning around a copy of the middle record, over entries 1 to n. It is not
 // stable, so records with equal keys come out in the order this exact procedure gives.
 bool RefKeyLess(const CallIndexRecord& a, const CallIndexRecord& b) {
