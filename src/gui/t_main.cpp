@@ -179,6 +179,18 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         box->setMaxVisibleItems(4);
     }
     FitLayoutToFonts();
+    // Tab from the input line leads first to the fields it cannot always fill: the locator
+    // field (a QRA locator reads as a call sign there), DOK, Name and QTH; then the rest.
+    {
+        const std::vector<QWidget*> order{
+            ui_->Eingabe, ui_->LocatorBox, ui_->DOK,      ui_->Name,    ui_->QTH,
+            ui_->Zeit,    ui_->Call,       ui_->RSTg,     ui_->RSTe,    ui_->ModeBox,
+            ui_->QRGbox,  ui_->QSL_AN,     ui_->QSL_AB,   ui_->YL,      ui_->Datum,
+            ui_->StammSatzC, ui_->PButton1, ui_->MButton1};
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            setTabOrder(order[i], order[i + 1]);
+        }
+    }
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
 

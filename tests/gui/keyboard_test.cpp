@@ -288,7 +288,8 @@ class KeyboardTest : public QObject {
         QCOMPARE(box->count(), 1);
         QVERIFY(arrow().width() >= 10);  // the button shows that there is a list
         box->setEditText(QString());
-        box->setFocus();
+        Press(Qt::Key_Tab);  // the locator field is the first stop after the input line
+        QCOMPARE(Focus(), box);
         Press(Qt::Key_Down, Qt::AltModifier);
         QTRY_VERIFY(box->view()->isVisible());
         Press(Qt::Key_Return);
