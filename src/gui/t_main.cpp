@@ -1,5 +1,6 @@
 #include "gui/t_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -343,6 +344,20 @@ void TMain::Handle(const std::function<void()>& handler) {
     Pull();
     RunGuarded(this, handler);
     Push();
+    ReclaimFocus();
+}
+
+void TMain::ReclaimFocus() {
+    // After a modal dialog nobody but a window manager hands the focus back, and the window's
+    // shortcuts (F12, F11, F10, Ctrl+X) only fire while it is the active window.
+    // The check waits until the closed dialog's own deactivation has been processed.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && QApplication::activeModalWidget() == nullptr &&
+            QApplication::activeWindow() == nullptr) {
+            activateWindow();
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 void TMain::Pull() {
@@ -537,6 +552,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::Exit() {
     bool confirmed = false;
     RunGuarded(this, [&] { confirmed = model_->RequestExit(); });
+    ReclaimFocus();
     if (confirmed) {
         emit exitConfirmed(1);
     }

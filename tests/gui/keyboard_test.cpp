@@ -204,7 +204,10 @@ class KeyboardTest : public QObject {
             QCOMPARE(qobject_cast<QLineEdit*>(Field(name))->text(), expected);
         }
         QCOMPARE(Form().Eingabe->text(), QString());
+        // The window has the keys again after the dialog: F12 saves at once.
         QTRY_COMPARE(Focus(), Form().Eingabe);
+        Press(Qt::Key_F12);
+        QCOMPARE(CountQsos(Paths()), 1);
     }
 
     // The commands and the info mark end up in the saved record; a lone ";" is no command.
