@@ -1,5 +1,6 @@
 #include "gui/t_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -179,6 +180,18 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         box->setMaxVisibleItems(4);
     }
     FitLayoutToFonts();
+    // Tab from the input line leads first to the fields it cannot always fill: the locator
+    // field (a QRA locator reads as a call sign there), DOK, Name and QTH; then the rest.
+    {
+        const std::vector<QWidget*> order{
+            ui_->Eingabe, ui_->LocatorBox, ui_->DOK,      ui_->Name,    ui_->QTH,
+            ui_->Zeit,    ui_->Call,       ui_->RSTg,     ui_->RSTe,    ui_->ModeBox,
+            ui_->QRGbox,  ui_->QSL_AN,     ui_->QSL_AB,   ui_->YL,      ui_->Datum,
+            ui_->StammSatzC, ui_->PButton1, ui_->MButton1};
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            setTabOrder(order[i], order[i + 1]);
+        }
+    }
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
 
@@ -331,6 +344,20 @@ void TMain::Handle(const std::function<void()>& handler) {
     Pull();
     RunGuarded(this, handler);
     Push();
+    ReclaimFocus();
+}
+
+void TMain::ReclaimFocus() {
+    // After a modal dialog nobody but a window manager hands the focus back, and the window's
+    // shortcuts (F12, F11, F10, Ctrl+X) only fire while it is the active window.
+    // The check waits until the closed dialog's own deactivation has been processed.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && QApplication::activeModalWidget() == nullptr &&
+            QApplication::activeWindow() == nullptr) {
+            activateWindow();
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 void TMain::Pull() {
@@ -525,6 +552,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::Exit() {
     bool confirmed = false;
     RunGuarded(this, [&] { confirmed = model_->RequestExit(); });
+    ReclaimFocus();
     if (confirmed) {
         emit exitConfirmed(1);
     }

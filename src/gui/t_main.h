@@ -53,6 +53,7 @@ class TMain : public QMainWindow {
     void Pull();
     void Push();
     void Exit();
+    void ReclaimFocus();
     void FitLayoutToFonts();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
     // Lists, edit dialog, status and log selection (t_main_logs.cpp).
