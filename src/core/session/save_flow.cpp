@@ -137,7 +137,11 @@ void MainWindow::SaveQso(const MasterRecord& master) {
     const std::uint16_t recordNumber = AppendQso(paths_, q);
     // The number the file gave the QSO, so the display cannot drift from the log.
     const std::int32_t number = static_cast<std::int32_t>(recordNumber) + 1;
-    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy
+    // (-Wrestrict).
+    std::string summary(1, ' ');
+    summary += FormatSummaryLine(q, static_cast<std::uint32_t>(number));
+    PushSummaryLine(summary);
     state.nextQsoNumber = number + 1;
     view.qso = std::to_string(state.nextQsoNumber);
     ClearEntryFields();
