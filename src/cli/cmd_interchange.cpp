@@ -50,8 +50,8 @@ const CommandRegistration kExportAdif([](CLI::App& app) {
         const StationSettings station = context.Settings();
         const std::unique_ptr<Clock> logClock = context.LogClock();
         const Clock& clock = *logClock;
-        const AdifExport result = ExportAdif(context.CurrentLog(), station, clock, *format);
-        WriteExportFile(file, result.content);
+        const AdifExport result =
+            ExportAdifToFile(context.CurrentLog(), station, clock, *format, file);
         for (const std::string& problem : result.problems) {
             PrintError(problem);
         }

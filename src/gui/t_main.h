@@ -53,6 +53,7 @@ class TMain : public QMainWindow {
     void Pull();
     void Push();
     void Exit();
+    void FitLayoutToFonts();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
     // Lists, edit dialog, status and log selection (t_main_logs.cpp).
     void ConnectLogCommands();
@@ -68,6 +69,7 @@ class TMain : public QMainWindow {
     void EUKarte1Click();
     void Karten1Click();
     void InfoBoxClick();
+    void ShowHelp();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;

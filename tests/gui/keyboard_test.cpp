@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,12 +14,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "core/common/datetime.h"
 #include "core/store/qso_file.h"
+#include "gui/german.h"
 #include "gui/t_about_box.h"
 #include "gui/t_main.h"
 #include "support/temp_dir.h"
@@ -52,6 +56,7 @@ class KeyboardTest : public QObject {
     NoMapPort map_;
     std::unique_ptr<gui::TMain> window_;
     QStringList dialogsSeen_;  // captions of the modal dialogs answered so far
+    QString buttonsSeen_;      // the buttons of the last message box
 
     Ui::TMain& Form() { return window_->Form(); }
     LogPaths Paths() const { return BuildLogPaths(dir_->Base(), "DL1TST"); }
@@ -72,6 +77,8 @@ class KeyboardTest : public QObject {
             dialogsSeen_ << dialog->windowTitle();
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 dialogsSeen_.back() = box->text();
+                buttonsSeen_ = box->button(QMessageBox::Ok)->text() + "|" +
+                               box->button(QMessageBox::Abort)->text();
                 box->button(button == "OK" ? QMessageBox::Ok : QMessageBox::Abort)->click();
                 return;
             }
@@ -104,6 +111,8 @@ class KeyboardTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { QVERIFY(gui::UseGermanQtTexts(*QCoreApplication::instance())); }
+
     void init() {
         dir_ = std::make_unique<test::TempBaseDir>();
         std::filesystem::copy(KESTREL_DATA_DIR "/DatenBanken", dir_->Path() / "DatenBanken");
@@ -264,10 +273,20 @@ class KeyboardTest : public QObject {
 
     // An earlier locator picked from the list counts like one typed and entered.
     void locatorChosenFromTheList() {
+        QComboBox* box = Form().LocatorBox;
+        const auto arrow = [box] {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            option.subControls = QStyle::SC_All;
+            return box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxArrow, box);
+        };
+        QVERIFY(arrow().isEmpty());  // a plain field
         LogEarlierContact();
         Enter("dl1abc");
-        QComboBox* box = Form().LocatorBox;
         QCOMPARE(box->count(), 1);
+        QVERIFY(arrow().width() >= 10);  // the button shows that there is a list
         box->setEditText(QString());
         box->setFocus();
         Press(Qt::Key_Down, Qt::AltModifier);
@@ -276,6 +295,17 @@ class KeyboardTest : public QObject {
         QCOMPARE(box->currentText(), QStringLiteral("JO50AB"));
         QCOMPARE(Form().QRB->text(), QStringLiteral("  358"));
         QCOMPARE(Focus(), Form().Eingabe);
+    }
+
+    // A list opens with four items and scrolls the rest.
+    void listsShowFourItems() {
+        QComboBox* box = Form().ModeBox;
+        box->setFocus();
+        Press(Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(box->view()->isVisible());
+        const int row = box->view()->sizeHintForRow(0);
+        QCOMPARE(box->view()->viewport()->height() / row, 4);
+        Press(Qt::Key_Escape);
     }
 
     // The shortcuts of the menus work from every field; Ctrl+X is the exit, never Cut.
@@ -348,6 +378,7 @@ class KeyboardTest : public QObject {
         Press(Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(exits.count(), 1);
         QCOMPARE(exits.at(0).at(0).toInt(), 1);
+        QCOMPARE(buttonsSeen_, QStringLiteral("OK|Abbrechen"));
         QCOMPARE(Form().Eingabe->text(), QStringLiteral("dl1abc"));
         // Cut is still there, on Shift+Del.
         QTRY_COMPARE(Focus(), Form().Eingabe);
@@ -355,6 +386,24 @@ class KeyboardTest : public QObject {
         Press(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(Form().Eingabe->text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dl1abc"));
+    }
+
+    // The file dialog of "L&og laden" is Qt's own and speaks German, like the message boxes.
+    void openLogDialogSpeaksGerman() {
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&buttons] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible()) {
+                    buttons << b->text();
+                }
+            }
+            dialog->reject();
+        });
+        Form().Logladen1->trigger();
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join("|")));
+        QCOMPARE(Form().MyCallLabel->text(), QStringLiteral("DL1TST"));
     }
 
     // Coming back from the about box is an activation: the entry fields start afresh with

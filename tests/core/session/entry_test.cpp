@@ -28,10 +28,49 @@ TEST_F(SessionTest, WindowAfterStartShowsTwoMetresSsbAndTodaysDate) {
     EXPECT_EQ(w.view.label17, "14:35:12");
 }
 
+// Every time and date the window takes from the clock carries the station's hour offset.
+TEST_F(SessionTest, ClockReadingsUseTheStationsHourOffset) {
+    struct Case {
+        int utc;
+        TimeOfDay local;
+        const char* zeit;
+        const char* datum;
+        const char* clockLabel;
+    };
+    for (const Case& c : {Case{-2, {1, 10, 5, 0}, "23:10", "16.05.2024", "23:10:05"},
+                          Case{1, {14, 35, 12, 0}, "15:35", "17.05.2024", "15:35:12"}}) {
+        SCOPED_TRACE(c.utc);
+        settings.utc = c.utc;
+        clock.Set(DateToValue({2024, 5, 17}), TimeToValue(c.local));
+        MainWindow& w = Start();
+        w.ClockTick();
+        EXPECT_EQ(w.view.label17, c.clockLabel);
+        Enter("DL1ABC");
+        EXPECT_EQ(w.view.zeit, c.zeit);
+        EXPECT_EQ(w.view.datum, c.datum);
+        w.CreateLog();
+        const QsoRecord q = SavedQso(static_cast<std::uint16_t>(CountQsos(Paths()) - 1));
+        EXPECT_EQ(q.startTime.View(), c.zeit);
+        EXPECT_EQ(q.endTime.View(), c.zeit);
+        EXPECT_EQ(q.datum.View(), c.datum);
+    }
+}
+
 TEST_F(SessionTest, ClearEntryFieldsKeepsReportGivenBandModeAndPortable) {
     MainWindow& w = Start();
     Enter("DL1ABC");
     Enter("579");
+    Enter("JO50AB");
+    Enter("B01");
+    Enter("1.2.23");
+    Enter("#Fieldday");
+    Enter("<Bake");
+    Enter(";x");
+    w.view.name = "Hans";
+    w.view.qth = "Rostock";
+    w.view.yl = true;
+    w.view.qslAn = true;
+    w.view.qslAb = true;  // Auto-QSL is off
     w.view.pButton1 = true;
     w.QRGboxChange(2);
     w.ClearEntryFields();
@@ -39,9 +78,20 @@ TEST_F(SessionTest, ClearEntryFieldsKeepsReportGivenBandModeAndPortable) {
     EXPECT_EQ(w.view.modeBox.Text(), "CW");
     EXPECT_EQ(w.view.qrgBox.Text(), "70cm");
     EXPECT_TRUE(w.view.pButton1);
-    EXPECT_EQ(w.view.rstE, "");
-    EXPECT_EQ(w.view.call, "");
-    EXPECT_EQ(w.view.dxccLabel, "");
+    for (const std::string* field : {&w.view.rstE, &w.view.call, &w.view.zeit, &w.view.name,
+                                     &w.view.qth, &w.view.dok, &w.view.locatorBox.text,
+                                     &w.view.qrb, &w.view.winkel, &w.view.dxccLabel,
+                                     &w.view.ovLabel, &w.remarkText, &w.tInfos.text}) {
+        EXPECT_EQ(*field, "");
+    }
+    EXPECT_EQ(w.view.datum, "17.05.2024");
+    EXPECT_FALSE(w.view.yl);
+    EXPECT_FALSE(w.view.qslAn);
+    EXPECT_FALSE(w.view.qslAb);
+    EXPECT_FALSE(w.tInfos.mark);
+    EXPECT_EQ(w.view.panels[2], "");
+    EXPECT_TRUE(w.view.stammSatzC.items.empty());
+    EXPECT_TRUE(w.view.sc.items.empty());
 }
 
 struct ReportCase {

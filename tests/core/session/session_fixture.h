@@ -15,6 +15,7 @@
 #include "core/session/main_window.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "support/shifted_clock.h"
 #include "support/temp_dir.h"
 
 namespace kestrel::test {
@@ -116,7 +117,7 @@ class SessionTest : public ::testing::Test {
     }
 
     TempBaseDir dir;
-    FixedClock clock{DateToValue({2024, 5, 17}), TimeToValue({14, 35, 12, 0})};
+    ShiftedClock clock{DateToValue({2024, 5, 17}), TimeToValue({14, 35, 12, 0})};
     ScriptedPrompts prompts;
     NoMapPort map;
     StationSettings settings;
