@@ -161,9 +161,15 @@ void MainWindow::SaveQso(const MasterRecord& master, const QsoRecord& q,
         // QSO, not the one this window saved last.
         QsoRecord previous{};
         ReadQso(paths_, static_cast<std::uint16_t>(countBefore - 1), previous);
-        view.allLabel2 = " " + FormatSummaryLine(previous, static_cast<std::uint32_t>(countBefore));
+        std::string above(1, ' ');
+        above += FormatSummaryLine(previous, static_cast<std::uint32_t>(countBefore));
+        view.allLabel2 = above;
     }
-    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy
+    // (-Wrestrict).
+    std::string summary(1, ' ');
+    summary += FormatSummaryLine(q, static_cast<std::uint32_t>(number));
+    PushSummaryLine(summary);
     state.nextQsoNumber = number + 1;
     view.qso = std::to_string(state.nextQsoNumber);
     ClearEntryFields();
