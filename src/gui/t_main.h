@@ -68,6 +68,7 @@ class TMain : public QMainWindow {
     void EUKarte1Click();
     void Karten1Click();
     void InfoBoxClick();
+    void ShowHelp();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;
@@ -76,6 +77,7 @@ class TMain : public QMainWindow {
     std::array<QLabel*, 3> panels_{};
     QTimer clock_;
     bool activated_ = false;
+    bool aboutBoxWasActive_ = false;  // an about box had the focus since the last activation
     MapBinding* mapBinding_ = nullptr;
     QtDesktop qtDesktop_;
     DesktopPort* desktop_ = nullptr;

@@ -16,7 +16,7 @@ ExportFileWriter::ExportFileWriter(const std::string& path)
     : path_(path), temp_(path + ".tmpXXXXXX") {
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) {
-        throw IoError(errno);
+        throw IoError(errno, path_);
     }
 }
 
@@ -34,7 +34,7 @@ void ExportFileWriter::Write(std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -43,19 +43,19 @@ void ExportFileWriter::Write(std::string_view bytes) {
 void ExportFileWriter::Commit() {
     // mkstemp makes the file private; an export is a document like any other.
     if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0) {
-        throw IoError(errno);
+        throw IoError(errno, path_);
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp_.c_str());
-        throw IoError(err);
+        throw IoError(err, path_);
     }
     if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp_.c_str());
-        throw IoError(err);
+        throw IoError(err, path_);
     }
     SyncDirectoryOf(path_);
 }

@@ -84,13 +84,10 @@ std::int32_t LogList::NumberOfLine(int line) const {
 
 void LogList::DrawLine(int line) {
     const QsoRecord& slot = slots_[static_cast<std::size_t>(line)];
-    auto& text = lines[static_cast<std::size_t>(line)];
-    // A record without a call is no QSO; its line is emptied rather than left showing what
-    // the previous page had there.
-    if (slot.call.Empty()) {
-        text.clear();
-    } else {
-        AssignListLine(text, slot, static_cast<std::uint32_t>(NumberOfLine(line)));
+    // A record without a call is no QSO: its line is not written and keeps its text.
+    if (!slot.call.Empty()) {
+        AssignListLine(lines[static_cast<std::size_t>(line)], slot,
+                       static_cast<std::uint32_t>(NumberOfLine(line)));
     }
 }
 

@@ -49,6 +49,15 @@ private:
     bool created_ = false;
 };
 
+// Opens path with the open(2) flags (O_CLOEXEC is added) without blocking on a FIFO or a
+// device, and refuses anything but a regular file with an IoError naming the path: a folder as
+// EISDIR, a pipe, device or socket as EINVAL. Returns -1 with errno ENOENT when the file does
+// not exist; every other failure raises IoError.
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0);
+
+// Raises the IoError for a failed operation on path, with the wording OpenRegularFile uses.
+[[noreturn]] void ThrowIoError(int errorNumber, const std::string& path);
+
 // Flushes a folder so that a file created or renamed in it survives a power cut.
 void SyncDirectoryOf(const std::string& path);
 
