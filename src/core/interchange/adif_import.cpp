@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -240,6 +242,82 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     return d;
 }
 
+// Whether the conversion stores the text of this field: the fields it reads text from, each
+// unless a field it prefers is there.
+bool IsStoredText(const AdifRecord& r, std::string_view name) {
+    static constexpr std::string_view kAlways[] = {
+        "CALL",     "RST_SENT",        "RST_RCVD",          "DARC_DOK",
+        "NAME_INTL", "QTH_INTL",       "APP_KESTREL_REMARK", "APP_KESTREL_INFO",
+        "APP_KESTREL_LOCATOR", "APP_KESTREL_MY_LOCATOR"};
+    for (const std::string_view n : kAlways) {
+        if (name == n) {
+            return true;
+        }
+    }
+    if (name == "NAME" || name == "QTH") {
+        return r.Find(std::string(name) + "_INTL") == nullptr;
+    }
+    if (name == "COMMENT" || name == "COMMENT_INTL") {
+        return r.Find("APP_KESTREL_REMARK") == nullptr &&
+               (name == "COMMENT_INTL" || r.Find("COMMENT_INTL") == nullptr);
+    }
+    if (name == "GRIDSQUARE") {
+        return r.Find("APP_KESTREL_LOCATOR") == nullptr;
+    }
+    if (name == "MY_GRIDSQUARE") {
+        return r.Find("APP_KESTREL_MY_LOCATOR") == nullptr;
+    }
+    if (name == "SRX_STRING") {
+        return r.Find("APP_KESTREL_INFO") == nullptr;
+    }
+    if (name == "SRX") {
+        return r.Find("APP_KESTREL_INFO") == nullptr && r.Find("SRX_STRING") == nullptr;
+    }
+    return false;
+}
+
+// "U+0142" for each character Windows-1252 has not, so that a line in the log's character
+// set can still show the original text exactly.
+std::string ShownInCp1252(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80                ? 1
+                                   : (b & 0xE0) == 0xC0    ? 2
+                                   : (b & 0xF0) == 0xE0    ? 3
+                                   : (b & 0xF8) == 0xF0    ? 4
+                                                           : 1;
+        const std::string_view one = utf8.substr(i, length);
+        const bool whole =
+            one.size() == length &&
+            std::all_of(one.begin() + 1, one.end(),
+                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+        if (b >= 0x80 && (length == 1 || !whole)) {
+            // Not UTF-8, or a character cut off: the byte itself.
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned>(b));
+            out += code;
+            ++i;
+            continue;
+        }
+        const std::string cp1252 = Cp1252FromUtf8(one);
+        if (Cp1252ToUtf8(cp1252) == one) {
+            out += cp1252;
+        } else {
+            char32_t cp = length == 1 ? b : b & (0x7F >> length);
+            for (std::size_t k = 1; k < one.size(); ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(cp));
+            out += code;
+        }
+        i += length;
+    }
+    return out;
+}
+
 struct LatestVariant {
     std::int32_t masterIndex = 0;
     std::uint8_t variant = 0;
@@ -361,6 +439,12 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
         d->qso.masterIndex = use.masterIndex;
         d->qso.masterVariant = use.variant;
         plan.qsos.push_back(d->qso);
+        for (const AdifChangedText& c : r.changed) {
+            if (IsStoredText(r, c.name)) {
+                s.changedTexts.push_back(
+                    {r.number, d->qso.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
+            }
+        }
         if (!d->mappedFrom.empty()) {
             ++s.mappedModes[d->mappedFrom];
         }
@@ -459,6 +543,17 @@ std::vector<std::string> FormatImportSummary(const ImportSummary& s) {
     }
     for (std::string& line : lines) {
         line = Cp1252FromUtf8(line);
+    }
+    if (!s.cancelled && !s.changedTexts.empty()) {
+        lines.push_back(Cp1252FromUtf8(
+            "An den Zeichensatz des Logs (Windows-1252) angepasst, nicht darstellbare Zeichen "
+            "als \"?\" gespeichert: " +
+            std::to_string(s.changedTexts.size()) + " Texte"));
+        for (const ImportTextChange& c : s.changedTexts) {
+            lines.push_back(Cp1252FromUtf8("  Datensatz " + std::to_string(c.recordNumber)) +
+                            " (" + c.call + "), " + c.field + ": '" + c.stored +
+                            Cp1252FromUtf8("' statt '") + ShownInCp1252(c.original) + "'");
+        }
     }
     if (!s.cancelled) {
         for (const ImportRefusal& r : s.refused) {
