@@ -14,6 +14,7 @@ class GuiPrompts final : public Prompts {
     FieldChoice AskFieldChoice() override;
     bool AskOwnLocator(std::string& locator) override;
     bool ConfirmExit() override;
+    bool ConfirmDuplicate(const std::string& earlierLine) override;
 
   private:
     QWidget* owner_;

@@ -10,6 +10,7 @@
 #include "gui/error_boundary.h"
 #include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
+#include "gui/station_panel.h"
 #include "ui_t_main.h"
 
 namespace kestrel::gui {
@@ -114,6 +115,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
     ConnectExtras();
+    station_ = new StationPanel(this, *model_, prompts_, *ui_);
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
 
@@ -249,6 +251,9 @@ void TMain::Push() {
             break;
     }
     model_->view.focus = Control::None;
+    if (station_ != nullptr) {
+        station_->Refresh();
+    }
 }
 
 bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {

@@ -27,6 +27,13 @@ class Prompts {
     virtual bool AskOwnLocator(std::string& locator) = 0;
     // "Programm Kestrel wirklich beenden..?" — true for OK.
     virtual bool ConfirmExit() = 0;
+    // "Doppelte Verbindung – trotzdem speichern?" with the earlier contact's summary line —
+    // true to save all the same. Only the duplicate warning asks it; dialogs that never meet
+    // it need not answer.
+    virtual bool ConfirmDuplicate(const std::string& earlierLine) {
+        (void)earlierLine;
+        return true;
+    }
 };
 
 }  // namespace kestrel

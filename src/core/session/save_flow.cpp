@@ -5,6 +5,7 @@
 #include "core/config/integer_text.h"
 #include "core/logview/line_format.h"
 #include "core/session/main_window.h"
+#include "core/station/station_port.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 
@@ -25,6 +26,9 @@ void MainWindow::CreateLog() {
     // A mistyped time or distance is refused before the operator is asked about master data
     // and before any master record is written, so a failed save leaves no trace in the files.
     (void)BuildQsoRecord(0, 0);
+    if (station != nullptr && !station->ConfirmSave(*this)) {
+        return;
+    }
 
     switch (DecideMasterData()) {
         case kMasterNew: {
