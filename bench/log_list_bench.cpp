@@ -1,14 +1,16 @@
 // Paging through a full log in the list window: opening it on a log of 65,535 QSOs and
 // pressing ">>>" until the last page shows, against a raw read of each page's ten records'
-// bytes (one open, one read, one close per page) in the same run.
+// bytes (one open, one read, one close per page) in the same run. Target: within 2 times.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "core/config/station_settings.h"
@@ -44,19 +46,32 @@ LogPaths FullLog(const test::TempBaseDir& dir) {
     return log;
 }
 
-double RawPageReads(const LogPaths& log, const std::vector<std::int32_t>& starts) {
+// The baseline for one page: one open, one read of its ten records' bytes, one close.
+double RawPageRead(const LogPaths& log, std::int32_t start) {
     std::array<QsoRecord, kListLines> page{};
     const auto begin = std::chrono::steady_clock::now();
-    for (const std::int32_t start : starts) {
-        const int fd = ::open(log.logPath.c_str(), O_RDONLY);
-        benchmark::DoNotOptimize(
-            ::pread(fd, page.data(), sizeof page, static_cast<off_t>(start) * 488));
-        ::close(fd);
-        benchmark::ClobberMemory();
-    }
+    const int fd = ::open(log.logPath.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(
+        ::pread(fd, page.data(), sizeof page, static_cast<off_t>(start) * 488));
+    ::close(fd);
+    benchmark::ClobberMemory();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+double SecondsOf(const auto& step) {
+    const auto begin = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Each page turn is timed right beside the raw read of the same page, so that the load of a
+// shared machine falls on both alike.
 void BM_OpenLogListAndPageToTheEnd(benchmark::State& state) {
     const test::TempBaseDir dir;
     const LogPaths log = FullLog(dir);
@@ -64,32 +79,30 @@ void BM_OpenLogListAndPageToTheEnd(benchmark::State& state) {
     MasterRecord master{};
     std::int32_t editIndex = 0;
     NoEditor editor;
-    double ours = 0;
-    double raw = 0;
-    std::int64_t pages = 0;
+    std::vector<double> ours;
+    std::vector<double> raw;
     for (auto _ : state) {
-        std::vector<std::int32_t> starts;
-        const auto begin = std::chrono::steady_clock::now();
-        LogList list = LogList::WholeLog(EditTarget{log, qso, master, editIndex}, editor);
-        starts.push_back(list.LastShown() - kListLines);
-        while (list.LastShown() < kFullLog) {
-            list.Button7Click();
-            starts.push_back(list.LastShown() - kListLines);
+        std::optional<LogList> list;
+        ours.push_back(SecondsOf(
+            [&] { list.emplace(LogList::WholeLog(EditTarget{log, qso, master, editIndex}, editor)); }));
+        raw.push_back(RawPageRead(log, list->LastShown() - kListLines));
+        while (list->LastShown() < kFullLog) {
+            ours.push_back(SecondsOf([&] { list->Button7Click(); }));
+            raw.push_back(RawPageRead(log, list->LastShown() - kListLines));
         }
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        benchmark::DoNotOptimize(list.lines);
-        state.PauseTiming();
-        if (!list.lines[9].starts_with(" 65535")) {
+        benchmark::DoNotOptimize(list->lines);
+        if (!list->lines[9].starts_with(" 65535")) {
             state.SkipWithError("the last page does not end with QSO 65535");
         }
-        raw += RawPageReads(log, starts);
-        pages += static_cast<std::int64_t>(starts.size());
-        state.ResumeTiming();
     }
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
-    state.counters["us_per_page"] = ours * 1e6 / static_cast<double>(pages);
-    state.counters["raw_us_per_page"] = raw * 1e6 / static_cast<double>(pages);
-    state.counters["ratio_vs_raw"] = ours / raw;
+    // Medians: a page turn takes microseconds, and one pre-emption would outweigh hundreds.
+    const double oursMedian = Median(ours);
+    const double rawMedian = Median(raw);
+    state.counters["pages"] =
+        static_cast<double>(ours.size()) / static_cast<double>(state.iterations());
+    state.counters["median_us_per_page"] = oursMedian * 1e6;
+    state.counters["raw_median_us_per_page"] = rawMedian * 1e6;
+    state.counters["ratio_vs_raw"] = oursMedian / rawMedian;
 }
 
 BENCHMARK(BM_OpenLogListAndPageToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -28,7 +28,12 @@ struct CliContext {
     [[nodiscard]] std::unique_ptr<Clock> LogClock() const;
 };
 
-// Raised by a command for a failure it reports itself; main prints it and exits non-zero.
+// Exit codes: 0 done, 1 the command failed (message on stderr names the file and the reason),
+// 2 the command line itself was wrong.
+inline constexpr int kUsageError = 2;
+
+// Raised by a command for a failure it reports itself; main prints it and exits with exitCode
+// (kUsageError when the arguments themselves are wrong).
 struct CliFailure {
     std::string message;  // UTF-8
     int exitCode = 1;

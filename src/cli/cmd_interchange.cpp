@@ -44,7 +44,8 @@ const CommandRegistration kExportAdif([](CLI::App& app) {
         const auto format = AdifFormatOfFileName(file);
         if (!format) {
             throw CliFailure{"Unbekannte Dateiendung bei '" + file +
-                             "': bitte .adi (ADIF-Text) oder .adx (ADIF-XML) angeben."};
+                             "': bitte .adi (ADIF-Text) oder .adx (ADIF-XML) angeben.",
+                             kUsageError};
         }
         const StationSettings station = context.Settings();
         const std::unique_ptr<Clock> logClock = context.LogClock();
@@ -86,7 +87,8 @@ const CommandRegistration kExportEdi([](CLI::App& app) {
                 value = ParseEdiDateTime(Cp1252FromUtf8(text), endOfDay);
                 if (!value) {
                     throw CliFailure{std::string(option) + " '" + text +
-                                     "' ist kein Datum der Form TT.MM.JJJJ oder TT.MM.JJJJ hh:mm."};
+                                     "' ist kein Datum der Form TT.MM.JJJJ oder TT.MM.JJJJ hh:mm.",
+                                     kUsageError};
                 }
             }
             return value;

@@ -76,20 +76,30 @@ int main(int argc, char** argv) {
     using namespace kestrel::cli;
 
     CLI::App app{"Kestrel UKW-Logbuch: Werkzeuge für die Kommandozeile"};
+    // Set before the commands are added: every subcommand inherits the help flag.
+    app.set_help_flag("-h,--help", "Zeigt diese Hilfe und endet");
+    app.set_version_flag("--version", std::string("kestrel-cli ") + KESTREL_VERSION,
+                         "Zeigt die Version und endet");
     app.require_subcommand(1);
     std::string base;
-    app.add_option("--base", base,
-                   "Basisverzeichnis von Kestrel (Vorgabe: das aktuelle Verzeichnis)");
+    const std::string baseHelp = "Basisverzeichnis von Kestrel (Vorgabe: das aktuelle Verzeichnis)";
+    app.add_option("--base", base, baseHelp);
 
     std::vector<Command> commands;
     for (const auto& setup : RegisteredCommands()) {
         commands.push_back(setup(app));
     }
+    // --base is understood before and after the command, and every command's help shows it.
+    for (CLI::App* subcommand : app.get_subcommands({})) {
+        subcommand->add_option("--base", base, baseHelp);
+    }
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help and version end with 0; every other parse failure is a usage error.
+        const int code = app.exit(e, std::cout, std::cerr);
+        return code == 0 ? 0 : kUsageError;
     }
 
     CliContext context;
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
     } catch (const KestrelError& e) {
         PrintError(e.what());
         return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kestrel-cli: " << e.what() << '\n';
+        return 1;
     }
-    return 2;
+    return kUsageError;
 }

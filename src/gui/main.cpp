@@ -5,10 +5,12 @@
 #include <QFont>
 #include <QMessageBox>
 
+#include "core/common/errors.h"
 #include "core/common/service_library.h"
 #include "core/config/station_settings.h"
 #include "core/mapbind/map_binding.h"
 #include "gui/dialogs.h"
+#include "gui/german.h"
 #include "gui/qt_text.h"
 #include "gui/t_main.h"
 
@@ -18,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(gui::ToQt(kApplicationTitle));
+    gui::UseGermanQtTexts(app);
 
     const std::string baseDir = BaseDirFromWorkingDirectory();
     // The map library is probed before anything else is bound; without it "&Europa-Karte"
@@ -32,10 +35,22 @@ int main(int argc, char* argv[]) {
     }
     const ServiceClock clock(std::move(*library));
 
-    LoadedSettings loaded = LoadStationSettings(baseDir);
+    // A settings file that exists but cannot be read ends the program with its path and the
+    // reason: starting on defaults would log into a log of a call sign that is not ours.
+    LoadedSettings loaded;
+    try {
+        loaded = LoadStationSettings(baseDir);
+    } catch (const KestrelError& e) {
+        QMessageBox::critical(nullptr, gui::ToQt(kApplicationTitle), gui::ToQt(e.what()));
+        return 1;
+    }
     if (!loaded.fileExisted) {
         gui::TEinstellungenBox dialog(nullptr, loaded.settings, SettingsPath(baseDir));
-        dialog.exec();
+        // Without an own call sign there is no log to write into: a cancelled first start
+        // ends the program, having written nothing.
+        if (dialog.exec() != QDialog::Accepted) {
+            return 0;
+        }
     }
 
     gui::TMain window(baseDir, loaded.settings, clock, map);

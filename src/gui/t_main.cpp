@@ -1,6 +1,8 @@
 #include "gui/t_main.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
 #include "gui/station_panel.h"
+#include "gui/t_about_box.h"
 #include "ui_t_main.h"
 
 namespace kestrel::gui {
@@ -121,8 +124,11 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
 
     MakeUpperCase(ui_->Call);
     MakeUpperCase(ui_->DOK);
+    // The editable LocatorBox holds the focus itself and hands keys to its line edit
+    // directly, past any filter there; both are watched so Enter is seen either way.
     for (QObject* w : std::initializer_list<QObject*>{
-             ui_->Eingabe, ui_->Call, ui_->LocatorBox->lineEdit(), ui_->DOK, ui_->Name, ui_->QTH,
+             ui_->Eingabe, ui_->Call, ui_->LocatorBox, ui_->LocatorBox->lineEdit(), ui_->DOK,
+             ui_->Name, ui_->QTH,
              ui_->Zeit, ui_->RSTg, ui_->RSTe, ui_->Datum, ui_->ModeBox, ui_->QRGbox,
              ui_->StammSatzC, ui_->SC, ui_->MyCallLabel, ui_->MyLocatorLabel}) {
         w->installEventFilter(this);
@@ -131,6 +137,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
             [this](int i) { Handle([this, i] { model_->ModeBoxChange(i); }); });
     connect(ui_->QRGbox, &QComboBox::activated, this,
             [this](int i) { Handle([this, i] { model_->QRGboxChange(i); }); });
+    // Picking an earlier locator from the list is as good as typing it and pressing Enter.
+    connect(ui_->LocatorBox, &QComboBox::activated, this,
+            [this] { Handle([this] { model_->LocatorKeyPress(kEnterKey); }); });
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC}) {
         connect(box, &QComboBox::activated, this,
                 [this](int i) { Handle([this, i] { model_->StammSatzCChange(i); }); });
@@ -145,6 +154,27 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         ui_->Label17->setText(ToQt(model_->view.label17));
     });
 
+    // Coming back from an about box is an activation of the main window; closing a modal
+    // dialog is not, its entry fields survive it. The about box shares the main window's
+    // activation state, so the change of the focus window is what tells.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (now == nullptr) {
+            return;
+        }
+        if (now == windowHandle()) {
+            if (aboutBoxWasActive_) {
+                aboutBoxWasActive_ = false;
+                Handle([this] { model_->ActivateMainWindow(); });
+            }
+            return;
+        }
+        for (const TAboutBox* box : findChildren<TAboutBox*>()) {
+            if (box->windowHandle() == now) {
+                aboutBoxWasActive_ = true;
+            }
+        }
+    });
+
     RunGuarded(this, [this] { model_->StartUp(); });
     ShowAddOnMenus();
     clock_.start(100);
@@ -156,7 +186,10 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     }
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The station panel stops its device threads and unhooks itself while the model lives.
+    delete station_;
+}
 
 void TMain::Handle(const std::function<void()>& handler) {
     Pull();
@@ -292,7 +325,7 @@ bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
     if (!enter) {
         return false;
     }
-    if (watched == ui_->LocatorBox->lineEdit()) {
+    if (watched == ui_->LocatorBox || watched == ui_->LocatorBox->lineEdit()) {
         Handle([&m] { m.LocatorKeyPress(kEnterKey); });
     } else if (watched == ui_->DOK) {
         Handle([&m] { m.DokKeyPress(kEnterKey); });
@@ -303,6 +336,20 @@ bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A text field claims Ctrl+X as Cut before any shortcut can fire; here it is the
+        // exit of the program, from every field. Cut stays on Shift+Del and the context menu.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction* action : {ui_->Ende1, ui_->Logen1, ui_->LastContestEdit1,
+                                      ui_->WorkLog1}) {
+            if (action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Shortcuts (F12, F11, F10, Ctrl+X) belong to the menu, not to the fields.

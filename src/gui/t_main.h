@@ -70,6 +70,7 @@ class TMain : public QMainWindow {
     void EUKarte1Click();
     void Karten1Click();
     void InfoBoxClick();
+    void ShowHelp();
 
     std::unique_ptr<Ui::TMain> ui_;
     GuiPrompts prompts_;
@@ -78,6 +79,7 @@ class TMain : public QMainWindow {
     std::array<QLabel*, 3> panels_{};
     QTimer clock_;
     bool activated_ = false;
+    bool aboutBoxWasActive_ = false;  // an about box had the focus since the last activation
     MapBinding* mapBinding_ = nullptr;
     QtDesktop qtDesktop_;
     DesktopPort* desktop_ = nullptr;

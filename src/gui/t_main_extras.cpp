@@ -7,6 +7,7 @@
 
 #include "core/mapbind/map_binding.h"
 #include "gui/t_about_box.h"
+#include "gui/t_hilfe.h"
 #include "gui/t_karten_einstellungen.h"
 #include "gui/t_main.h"
 #include "ui_t_main.h"
@@ -30,8 +31,20 @@ void TMain::ConnectExtras() {
     connect(ui_->Karten1, &QAction::triggered, this, &TMain::Karten1Click);
     connect(ui_->Index, &QAction::triggered, this,
             [this] { Handle([this] { IndexClick(model_->BaseDir(), *desktop_); }); });
-    connect(ui_->Dokumentation1, &QAction::triggered, this,
-            [this] { Handle([this] { Dokumentation1Click(model_->BaseDir(), *desktop_); }); });
+    // The help in a window of our own: it opens also where no browser is installed.
+    auto* hilfe = new QAction(QStringLiteral("&Hilfe"), this);
+    hilfe->setObjectName(QStringLiteral("HilfeAnzeigen"));
+    hilfe->setShortcut(Qt::Key_F1);
+    ui_->Hilfe1->insertAction(ui_->InfoBox, hilfe);
+    addAction(hilfe);
+    connect(hilfe, &QAction::triggered, this, &TMain::ShowHelp);
+    connect(ui_->Dokumentation1, &QAction::triggered, this, [this] {
+        if (!DocumentationPresent(model_->BaseDir())) {
+            ShowHelp();
+            return;
+        }
+        Handle([this] { Dokumentation1Click(model_->BaseDir(), *desktop_); });
+    });
     connect(ui_->Auswertung1, &QAction::triggered, this,
             [this] { Handle([this] { Auswertung1Click(model_->BaseDir(), *desktop_); }); });
     connect(ui_->HalcyonSkyreel1, &QAction::triggered, this,
@@ -43,7 +56,7 @@ void TMain::ShowAddOnMenus() {
     ui_->AddOns1->menuAction()->setVisible(menu.addOns1Visible);
     ui_->Auswertung1->setVisible(menu.auswertung1Visible);
     ui_->HalcyonSkyreel1->setVisible(menu.halcyonSkyreel1Visible);
-    ui_->Index->setVisible(HelpIndexPresent(model_->BaseDir()));
+    ui_->Index->setVisible(false);  // never offered in this version
 }
 
 void TMain::EUKarte1Click() {
@@ -84,6 +97,17 @@ void TMain::Karten1Click() {
             dialog.exec();
         });
     });
+}
+
+void TMain::ShowHelp() {
+    // One help window; asking again brings it to the front.
+    if (auto* open = findChild<THilfe*>(); open != nullptr && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* help = new THilfe(this, model_->BaseDir() + kHelpIndexRelativePath);
+    help->show();
 }
 
 void TMain::InfoBoxClick() {

@@ -97,22 +97,23 @@ TEST_F(CliInterchange, RefusalsAreClearAndWriteNothing) {
     struct Case {
         std::string args;
         const char* message;
+        int exitCode;  // 2: the call itself is wrong; 1: the command failed
     };
     const std::string missing = (base.Path() / "fehlt.adi").string();
     const Case cases[] = {
-        {"export-adif " + ShellQuote((base.Path() / "log.txt").string()), "Unbekannte Dateiendung"},
+        {"export-adif " + ShellQuote((base.Path() / "log.txt").string()), "Unbekannte Dateiendung", 2},
         {"export-edi --band 2m --from 6.5.2026 " + ShellQuote((base.Path() / "c.edi").string()),
-         "--from '6.5.2026' ist kein Datum"},
+         "--from '6.5.2026' ist kein Datum", 2},
         {"export-edi --band 20m " + ShellQuote((base.Path() / "c.edi").string()),
-         "keinen UKW-Contest"},
+         "keinen UKW-Contest", 1},
         {"export-edi --band 70cm " + ShellQuote((base.Path() / "c.edi").string()),
-         "Keine QSOs auf 70cm"},
-        {"import-adif " + ShellQuote(missing), "E/A-Fehler"},
+         "Keine QSOs auf 70cm", 1},
+        {"import-adif " + ShellQuote(missing), "E/A-Fehler", 1},
     };
     const std::string logBefore = ReadBytes(BuildLogPaths(base.Base(), "DL9XYZ").logPath);
     for (const Case& c : cases) {
         const auto r = RunCommand(kCli + In(base) + c.args, "/");
-        EXPECT_NE(r.exitCode, 0) << c.args;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/config/station_settings.h"
 #include "core/store/master_file.h"
@@ -88,6 +90,17 @@ TEST_F(CliBase, SortCallIndexThroughTheLibrary) {
     EXPECT_NE(r.err.find("kein Vielfaches von 20 Bytes"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(file), partial);
 
+    // A log index of five records is 140 bytes, a multiple of 20 as well: sorting it as call
+    // index records would wreck it, so the log's own files are refused by name.
+    const std::string index(5 * 28, 'x');
+    WriteBytes(base.Path() / "DL1ABC.LID", index);
+    r = RunCommand(kCli + " sort-call-index DL1ABC.LID", base.Path().string());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("DL1ABC.LID"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("28 Bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("20 Bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(base.Path() / "DL1ABC.LID"), index);
+
     r = RunCommand(kCli + " sort-call-index nothere.idx", base.Path().string());
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("E/A-Fehler 2"), std::string::npos) << r.err;
@@ -96,6 +109,54 @@ TEST_F(CliBase, SortCallIndexThroughTheLibrary) {
     r = RunCommand(kCli + " sort-call-index calls.idx", base.Path().string());
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Dienstbibliothek"), std::string::npos) << r.err;
+}
+
+// The commands listed by the program's own help: each answers --help with 0 and shows --base.
+std::vector<std::string> ListedCommands() {
+    const auto r = RunCommand(kCli + " --help", "/");
+    std::vector<std::string> names;
+    const std::size_t section = r.out.find("Subcommands:\n");
+    if (section == std::string::npos) {
+        return names;
+    }
+    std::size_t pos = section + 13;
+    while (pos < r.out.size()) {
+        const std::size_t end = r.out.find('\n', pos);
+        const std::string line = r.out.substr(pos, end - pos);
+        pos = end == std::string::npos ? r.out.size() : end + 1;
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) {
+            continue;
+        }
+        names.push_back(line.substr(start, line.find(' ', start) - start));
+    }
+    return names;
+}
+
+TEST_F(CliBase, ConventionalCommandLine) {
+    const auto version = RunCommand(kCli + " --version", "/");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("kestrel-cli " KESTREL_VERSION)) << version.out;
+
+    const std::vector<std::string> commands = ListedCommands();
+    EXPECT_GE(commands.size(), 11u);
+    for (const std::string& command : commands) {
+        const auto r = RunCommand(kCli + " " + command + " --help", "/");
+        EXPECT_EQ(r.exitCode, 0) << command;
+        EXPECT_NE(r.out.find("--base"), std::string::npos) << command << ": " << r.out;
+    }
+
+    // --base after the command works like --base before it.
+    const auto after = RunCommand(kCli + " status --base " + ShellQuote(base.Base()), "/");
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+
+    for (const char* usage : {"", "gibtsnicht", "status --gibtsnicht", "sort-call-index",
+                              "qrb JO40AA", "--base"}) {
+        const auto r = RunCommand(kCli + " " + usage, base.Path().string());
+        EXPECT_EQ(r.exitCode, 2) << usage;
+        EXPECT_FALSE(r.err.empty()) << usage;
+        EXPECT_TRUE(r.out.empty()) << usage << ": " << r.out;
+    }
 }
 
 }  // namespace

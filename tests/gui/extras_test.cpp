@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTest>
 #include <filesystem>
 
 #include "core/common/datetime.h"
 #include "core/mapbind/map_binding.h"
 #include "gui/t_about_box.h"
+#include "gui/t_hilfe.h"
 #include "gui/t_main.h"
 #include "support/temp_dir.h"
 #include "ui_t_about_box.h"
@@ -126,19 +128,60 @@ class ExtrasTest : public QObject {
         QCOMPARE(desktop_.calls[1].second, std::vector<std::string>{base_});
     }
 
-    void helpEntriesOpenTheirDocuments() {
+    // The help opens in a window of our own, with its links; "Dokumentation" hands its
+    // document to the desktop when it is installed and shows the help otherwise; "&Index"
+    // is never offered.
+    void helpAlwaysOpens() {
+        std::filesystem::create_directories(base_ + "Hilfe");
+        std::filesystem::copy_file(KESTREL_HELP_DOCUMENT, base_ + "Hilfe/Hilfe.htm");
         Start();
-        QVERIFY(!Form().Index->isVisible());  // no help document installed
+        QVERIFY(!Form().Index->isVisible());
+        auto* hilfe = window_->findChild<QAction*>("HilfeAnzeigen");
+        QVERIFY(hilfe != nullptr);
+        QCOMPARE(hilfe->text(), QStringLiteral("&Hilfe"));
+        QVERIFY(Form().Hilfe1->actions().contains(hilfe));
+        hilfe->trigger();
+        auto* help = window_->findChild<gui::THilfe*>();
+        QVERIFY(help != nullptr);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("Was die Eingabezeile erkennt")));
+        QCOMPARE(help->Browser()->source(),
+                 QUrl::fromLocalFile(QString::fromStdString(base_ + "Hilfe/Hilfe.htm")));
+        // A link of the contents list stays in the window and in the document.
+        help->Browser()->setSource(QUrl(QStringLiteral("#tasten")));
+        QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("Strg+X")));
+        hilfe->trigger();  // no second window
+        QCOMPARE(window_->findChildren<gui::THilfe*>().size(), 1);
+        help->close();
+        QTRY_VERIFY(window_->findChild<gui::THilfe*>() == nullptr);
+
+        Form().Dokumentation1->trigger();  // no documentation installed: the help
+        QVERIFY(window_->findChild<gui::THilfe*>() != nullptr);
+        QVERIFY(desktop_.calls.empty());
+        Touch(base_ + "Hilfe/ZVNE - UKW-Logbuch.doc");
         Form().Dokumentation1->trigger();
         QCOMPARE(desktop_.calls.size(), std::size_t{1});
         QCOMPARE(desktop_.calls[0].first, base_ + "Hilfe/ZVNE - UKW-Logbuch.doc");
+    }
 
-        window_.reset();
-        Touch(base_ + "Hilfe/Hilfe.htm");
+    // Without the document, or with one that cannot be read, the window says so and names it.
+    void helpNamesAMissingOrUnreadableDocument() {
         Start();
-        QVERIFY(Form().Index->isVisible());
-        Form().Index->trigger();
-        QCOMPARE(desktop_.calls.back().first, base_ + "Hilfe/Hilfe.htm");
+        window_->findChild<QAction*>("HilfeAnzeigen")->trigger();
+        auto* help = window_->findChild<gui::THilfe*>();
+        QVERIFY(help != nullptr);
+        QCOMPARE(help->Browser()->toPlainText(),
+                 QString::fromStdString("Die Hilfe ist nicht installiert: " + base_ +
+                                        "Hilfe/Hilfe.htm fehlt."));
+        help->close();
+        QTRY_VERIFY(window_->findChild<gui::THilfe*>() == nullptr);
+        std::filesystem::create_directories(base_ + "Hilfe/Hilfe.htm");
+        window_->findChild<QAction*>("HilfeAnzeigen")->trigger();
+        help = window_->findChild<gui::THilfe*>();
+        QVERIFY(help != nullptr);
+        QCOMPARE(help->Browser()->toPlainText(),
+                 QString::fromStdString("Die Hilfe " + base_ +
+                                        "Hilfe/Hilfe.htm kann nicht gelesen werden: keine Datei"));
     }
 
     void eachInfoOpensItsOwnAboutBox() {

@@ -1,17 +1,25 @@
 // The additions around the log in the main window, driven the way the operator's keys arrive.
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <cmath>
 #include <filesystem>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <hamlib/rig.h>
+#include <hamlib/rotator.h>
+
 #include "core/common/datetime.h"
 #include "core/store/qso_file.h"
 #include "gui/t_main.h"
+#include "support/hamlib_daemon.h"
 #include "support/temp_dir.h"
 #include "ui_t_main.h"
 
@@ -97,6 +105,98 @@ class StationTest : public QObject {
         QCOMPARE(Form().DOK->text(), QStringLiteral("B01"));
         QVERIFY2(status->text().startsWith(QStringLiteral("Vorschlag: DOK")),
                  qPrintable(status->text()));
+    }
+
+    void rigSelectsBandAndModeAndTheRotatorTurnsToTheBearing() {
+        test::HamlibDaemon rigctld("rigctld");
+        test::HamlibDaemon rotctld("rotctld");
+        test::WriteBytes(dir_->Path() / "Kestrel.ini",
+                         "[Rig]\nAktiv=1\nModell=2\nAnschluss=" + rigctld.Address() +
+                             "\nAbfrage=100\n[Rotator]\nAktiv=1\nModell=2\nAnschluss=" +
+                             rotctld.Address() + "\nAbfrage=100\n");
+        StartWindow();
+        auto* rigStatus = window_->findChild<QLabel*>(QStringLiteral("TransceiverStatus"));
+        auto* rotorStatus = window_->findChild<QLabel*>(QStringLiteral("RotorStatus"));
+        QVERIFY(rigStatus != nullptr && rotorStatus != nullptr);
+
+        // The operator turns the dummy rig's dial to 432.2 MHz FM.
+        RIG* rig = rig_init(2);
+        QVERIFY(rig != nullptr);
+        rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), rigctld.Address().c_str());
+        QCOMPARE(rig_open(rig), RIG_OK);
+        QCOMPARE(rig_set_freq(rig, RIG_VFO_CURR, 432.2e6), RIG_OK);
+        QCOMPARE(rig_set_mode(rig, RIG_VFO_CURR, RIG_MODE_FM, RIG_PASSBAND_NOCHANGE), RIG_OK);
+        rig_close(rig);
+        rig_cleanup(rig);
+        QTRY_COMPARE_WITH_TIMEOUT(Form().QRGbox->currentText(), QStringLiteral("70cm"), 10000);
+        QTRY_COMPARE(Form().ModeBox->currentText(), QStringLiteral("FM"));
+        QVERIFY2(rigStatus->text().startsWith(QStringLiteral("432,200000 MHz")),
+                 qPrintable(rigStatus->text()));
+
+        // F9 from the input line turns the rotator to the bearing of the typed locator.
+        Entry(QStringLiteral("DL1ABC"));
+        Entry(QStringLiteral("JO64TA"));
+        const int bearing = Form().Winkel->text().trimmed().toInt();
+        QCOMPARE(bearing, 6);
+        Key(Qt::Key_F9);
+        QTRY_COMPARE_WITH_TIMEOUT(rotorStatus->text(), QStringLiteral("Rotor: 6°"), 20000);
+        ROT* rot = rot_init(2);
+        QVERIFY(rot != nullptr);
+        rot_set_conf(rot, rot_token_lookup(rot, "rot_pathname"), rotctld.Address().c_str());
+        QCOMPARE(rot_open(rot), RIG_OK);
+        azimuth_t az = 0;
+        elevation_t el = 0;
+        QCOMPARE(rot_get_position(rot, &az, &el), RIG_OK);
+        rot_close(rot);
+        rot_cleanup(rot);
+        QVERIFY2(std::abs(az - bearing) < 0.5, qPrintable(QString::number(az)));
+
+        // A rig that stops answering is reported; the window keeps taking entries.
+        rigctld.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(rigStatus->text(), QStringLiteral("Transceiver antwortet nicht"),
+                                  10000);
+        Entry(QStringLiteral("DL2XYZ"));
+        QCOMPARE(Form().Call->text(), QStringLiteral("DL2XYZ"));
+    }
+
+    void devicesOffLeaveTheSettingsFileAndTheStatusBarAsTheyWere() {
+        const std::string ini = "[General]\r\nMyCall=DL1TST\r\n";
+        test::WriteBytes(dir_->Path() / "Kestrel.ini", ini);
+        StartWindow();
+        for (const char* name : {"TransceiverStatus", "RotorStatus", "StationStatus", "ScpZeile"}) {
+            QVERIFY(!window_->findChild<QLabel*>(QString::fromLatin1(name))->isVisible());
+        }
+        auto* action = window_->findChild<QAction*>(QStringLiteral("TransceiverEinstellungen1"));
+        QVERIFY(action != nullptr);
+        // Accepting the dialog untouched writes nothing; a bad model number is refused.
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            dialog->findChild<QPushButton*>(QStringLiteral("Uebernehmen"))->click();
+        });
+        action->trigger();
+        QCOMPARE(test::ReadBytes(dir_->Path() / "Kestrel.ini"), ini);
+
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            dialog->findChild<QCheckBox*>(QStringLiteral("RigAktiv"))->setChecked(true);
+            dialog->findChild<QLineEdit*>(QStringLiteral("RigModell"))->setText("IC-705");
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                seen = box->text();
+                box->accept();
+                QApplication::activeModalWidget()
+                    ->findChild<QPushButton*>(QStringLiteral("Abbrechen"))
+                    ->click();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("Uebernehmen"))->click();
+        });
+        action->trigger();
+        QCOMPARE(seen, QStringLiteral("Hamlib-Modell: 'IC-705' ist keine gültige Modellnummer"));
+        QCOMPARE(test::ReadBytes(dir_->Path() / "Kestrel.ini"), ini);
     }
 
     void repeatedContestCallAsksBeforeSaving() {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "kestreldll/call_index_sort.h"
 #include "kestreldll/kestrel_dll.h"
@@ -24,6 +26,49 @@ std::string Rec(const std::string& key, const std::string& payload = "") {
     r.replace(1, key.size(), key);
     r.replace(1 + key.size(), payload.size(), payload);
     return r;
+}
+
+// The sort as the library documents it, written out plainly: a recursive quicksort with
+// Hoare partitioning around a copy of the middle record, over entries 1 to n. It is not
+// stable, so records with equal keys come out in the order this exact procedure gives.
+bool RefKeyLess(const CallIndexRecord& a, const CallIndexRecord& b) {
+    const auto* ka = a.bytes.data() + 1;
+    const auto* kb = b.bytes.data() + 1;
+    return std::lexicographical_compare(ka, ka + a.bytes[0], kb, kb + b.bytes[0]);
+}
+
+void RefQuicksort(std::vector<CallIndexRecord>& t, int lo, int hi) {
+    int i = lo;
+    int j = hi;
+    const CallIndexRecord p = t[static_cast<std::size_t>((lo + hi) / 2)];
+    do {
+        while (RefKeyLess(t[static_cast<std::size_t>(i)], p)) {
+            ++i;
+        }
+        while (RefKeyLess(p, t[static_cast<std::size_t>(j)])) {
+            --j;
+        }
+        if (i <= j) {
+            std::swap(t[static_cast<std::size_t>(i)], t[static_cast<std::size_t>(j)]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) {
+        RefQuicksort(t, lo, j);
+    }
+    if (i < hi) {
+        RefQuicksort(t, i, hi);
+    }
+}
+
+std::vector<CallIndexRecord> RefSorted(const std::vector<CallIndexRecord>& records) {
+    std::vector<CallIndexRecord> t(records.size() + 1);  // entry 0 unused
+    std::copy(records.begin(), records.end(), t.begin() + 1);
+    if (records.size() >= 2) {
+        RefQuicksort(t, 1, static_cast<int>(records.size()));
+    }
+    return {t.begin() + 1, t.end()};
 }
 
 std::string Sorted(const std::filesystem::path& path) {
@@ -53,12 +98,34 @@ TEST(CallIndexSort, OrdersByUnsignedBytesAndCarriesThePayload) {
         WriteBytes(path, c.input);
         EXPECT_EQ(Sorted(path), c.expected);
     }
-    // Equal keys both stay, next to each other, each with its payload.
+    // Equal keys both stay, next to each other, each with its payload, in the order the
+    // middle-pivot partitioning gives (worked by hand: the pivot AA is exchanged with the
+    // first DL1, then the two DL1 records are exchanged with each other).
     WriteBytes(path, Rec("DL1", "x") + Rec("AA") + Rec("DL1", "y"));
-    const std::string out = Sorted(path);
-    EXPECT_EQ(out.substr(0, 20), Rec("AA"));
-    const std::string rest = out.substr(20);
-    EXPECT_TRUE(rest == Rec("DL1", "x") + Rec("DL1", "y") || rest == Rec("DL1", "y") + Rec("DL1", "x"));
+    EXPECT_EQ(Sorted(path), Rec("AA") + Rec("DL1", "y") + Rec("DL1", "x"));
+}
+
+// Many equal keys with distinct payloads: the file holds exactly the order of the documented
+// procedure, not just some sorted order.
+TEST(CallIndexSort, EqualKeysEndInTheOrderOfTheMiddlePivotQuicksort) {
+    std::mt19937 rng(11);
+    std::vector<CallIndexRecord> records(300);
+    std::string bytes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string key(1 + rng() % 2, "ABC"[rng() % 3]);
+        const std::string r = Rec(key, std::to_string(i));
+        std::memcpy(records[i].bytes.data(), r.data(), r.size());
+        bytes += r;
+    }
+    std::string expected;
+    for (const CallIndexRecord& r : RefSorted(records)) {
+        expected.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    }
+    ASSERT_NE(expected, bytes);
+    TempDir dir;
+    const auto path = dir.Path() / "calls.idx";
+    WriteBytes(path, bytes);
+    EXPECT_EQ(Sorted(path), expected);
 }
 
 TEST(CallIndexSort, MatchesAReferenceSortOnRandomAndAdversarialInput) {
@@ -83,6 +150,9 @@ TEST(CallIndexSort, MatchesAReferenceSortOnRandomAndAdversarialInput) {
     }
     auto shuffled = records;
     Quicksort(shuffled.data(), 0, static_cast<std::int32_t>(shuffled.size()) - 1);
+    const auto pinned = RefSorted(records);
+    EXPECT_TRUE(std::equal(shuffled.begin(), shuffled.end(), pinned.begin(), pinned.end(),
+                           [](const auto& x, const auto& y) { return x.bytes == y.bytes; }));
     // Same multiset: every payload is still with its key.
     auto a = shuffled;
     auto b = reference;

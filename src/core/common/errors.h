@@ -1,6 +1,9 @@
 #pragma once
 // The typed failures of the core. Messages are Windows-1252 like every core text; the GUI and
 // the command line convert them at their boundary. The event handlers catch them at one place.
+//
+// The first line of a message is the one the operator knows ("E/A-Fehler 28"); the lines
+// below it say which file and why, so the operator can act on it.
 
 #include <stdexcept>
 #include <string>
@@ -9,17 +12,33 @@ namespace kestrel {
 
 class KestrelError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit KestrelError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+    // The message up to its first line end.
+    [[nodiscard]] std::string FirstLine() const;
+    // Adds a line below the message, for what a caller knows and the thrower did not (for
+    // example whether the log was left unchanged).
+    void AddLine(const std::string& line);
+
+private:
+    std::string message_;
 };
 
-// A failed file operation, carrying the platform's error number ("E/A-Fehler %d").
+// The German reason for an error number of the platform, as a Windows-1252 text.
+std::string ErrorReasonText(int errorNumber);
+
+// A failed file operation, carrying the platform's error number ("E/A-Fehler %d"), the file
+// and the reason. An empty reason is taken from the error number.
 class IoError : public KestrelError {
 public:
-    explicit IoError(int errorNumber);
+    explicit IoError(int errorNumber, std::string path = {}, const std::string& reason = {});
     [[nodiscard]] int ErrorNumber() const { return errorNumber_; }
+    [[nodiscard]] const std::string& Path() const { return path_; }
 
 private:
     int errorNumber_;
+    std::string path_;
 };
 
 // A text that should have been a whole number ("'%s' ist kein gültiger Integerwert").
@@ -32,10 +51,11 @@ private:
     std::string text_;
 };
 
-// The settings file could not be written ("nach %s kann nicht geschrieben werden").
+// The settings file could not be written ("nach %s kann nicht geschrieben werden"); with an
+// error number the reason follows on the next line.
 class SettingsWriteError : public KestrelError {
 public:
-    explicit SettingsWriteError(const std::string& path);
+    explicit SettingsWriteError(const std::string& path, int errorNumber = 0);
 };
 
 // A limit of the file layout would be exceeded; refused before anything is written.

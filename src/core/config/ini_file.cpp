@@ -18,15 +18,19 @@
 namespace kestrel {
 namespace {
 
-enum class ReadResult { Ok, Missing, Failed };
+// The settings file is a few hundred bytes; one of megabytes is not a settings file.
+constexpr std::size_t kMaxIniSize = 4 * 1024 * 1024;
 
-// Reads the file with plain system calls: a folder or an unreadable file is a failure the
-// caller decides about, never an exception from a stream.
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The file's bytes; false when it does not exist. A folder, pipe or device in its place, a
+// file that may not be read or fails to read is an IoError naming the file: a settings file
+// that exists but cannot be read must never pass for a missing one.
+bool ReadWholeFile(const std::string& path, std::string& content) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return false;
     }
     char buf[8192];
     for (;;) {
@@ -35,16 +39,21 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
             continue;
         }
         if (n < 0) {
+            const int err = errno;
             ::close(fd);
-            return ReadResult::Failed;
+            throw IoError(err, path);
         }
         if (n == 0) {
             break;
         }
+        if (content.size() + static_cast<std::size_t>(n) > kMaxIniSize) {
+            ::close(fd);
+            throw IoError(EFBIG, path);
+        }
         content.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return ReadResult::Ok;
+    return true;
 }
 
 struct Line {
@@ -102,38 +111,78 @@ bool KeyName(std::string_view line, std::string_view& key) {
     return true;
 }
 
+// The file a symbolic link finally names, so that a write replaces the operator's file and
+// keeps the link. A link to a file that does not exist yet names the file to create.
+std::string ResolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) {
+            throw SettingsWriteError(path, errno);
+        }
+        target.resize(static_cast<std::size_t>(n));
+        if (!target.empty() && target.front() != '/') {
+            const auto slash = current.find_last_of('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
+                     target;
+        }
+        current = std::move(target);
+    }
+    throw SettingsWriteError(path, ELOOP);
+}
+
+// Writes a temporary file beside the target, flushes it and renames it over the target, so a
+// crash leaves either the old or the new settings. The target keeps its mode and, where the
+// rights allow, its owner.
 void WriteFileAtomically(const std::string& path, const std::string& content) {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    }
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const std::string target = ResolveLinks(path);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    std::string tmp = target + ".tmpXXXXXX";
+    const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
-        throw SettingsWriteError(path);
+        throw SettingsWriteError(path, errno);
     }
+    int err = 0;
     std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < content.size()) {
+    while (err == 0 && done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        ok = n > 0;
-        if (ok) {
+        if (n < 0) {
+            err = errno;
+        } else {
             done += static_cast<std::size_t>(n);
         }
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) {
+        err = errno;
+    }
+    if (err == 0 && existed) {
+        // Only root may give a file away; an ordinary user's file is theirs already.
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (err == 0 && ::fsync(fd) != 0) {
+        err = errno;
+    }
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
         ::unlink(tmp.c_str());
-        throw SettingsWriteError(path);
+        throw SettingsWriteError(path, err);
     }
     try {
-        SyncDirectoryOf(path);
+        SyncDirectoryOf(target);
     } catch (const IoError&) {
         // The new content is in place; only the folder flush failed.
     }
@@ -169,14 +218,15 @@ bool ParseProfileInteger(std::string_view text, std::int32_t& value) {
 }
 
 bool IniFile::Exists() const {
+    // Anything in the file's place counts, also what cannot be read: reading it then says why.
     struct stat st {};
-    return ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path_.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     std::string content;
-    if (ReadWholeFile(path_, content) != ReadResult::Ok) {
+    if (!ReadWholeFile(path_, content)) {
         return std::string(defaultValue);
     }
     // Multi-key mode keeps every value in file order, so the first of duplicate keys wins,
@@ -205,8 +255,10 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-std::string EditIniContent(std::string_view content, std::string_view section,
-                           std::string_view key, std::string_view value) {
+namespace {
+
+std::string EditIniBody(std::string_view content, std::string_view section,
+                        std::string_view key, std::string_view value) {
     const auto lines = SplitLines(content);
     std::string eol = "\n";
     if (!lines.empty() && !lines.front().end.empty()) {
@@ -273,10 +325,25 @@ std::string EditIniContent(std::string_view content, std::string_view section,
     return out;
 }
 
+}  // namespace
+
+std::string EditIniContent(std::string_view content, std::string_view section,
+                           std::string_view key, std::string_view value) {
+    // The reader skips one byte-order mark, so the first section header behind it is a header
+    // here too; the mark itself stays where it is.
+    if (content.starts_with(kUtf8Bom)) {
+        return std::string(kUtf8Bom) +
+               EditIniBody(content.substr(kUtf8Bom.size()), section, key, value);
+    }
+    return EditIniBody(content, section, key, value);
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     std::string content;
-    if (ReadWholeFile(path_, content) == ReadResult::Failed) {
-        throw SettingsWriteError(path_);
+    try {
+        ReadWholeFile(path_, content);
+    } catch (const IoError& e) {
+        throw SettingsWriteError(path_, e.ErrorNumber());
     }
     WriteFileAtomically(path_, EditIniContent(content, section, key, value));
 }

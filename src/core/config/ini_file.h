@@ -14,10 +14,12 @@ public:
     explicit IniFile(std::string path) : path_(std::move(path)) {}
 
     [[nodiscard]] const std::string& Path() const { return path_; }
+    // True when anything stands at the path, also a file that cannot be read.
     [[nodiscard]] bool Exists() const;
 
     // Sections and keys match without regard to case; an absent key (also in an absent
-    // section, or an absent file) gives the default.
+    // section, or an absent file) gives the default. A file that exists but cannot be read
+    // (no rights, a read error, a folder or pipe in its place) raises IoError with its path.
     [[nodiscard]] std::string ReadString(std::string_view section, std::string_view key,
                                          std::string_view defaultValue) const;
     // A value that is not a whole number gives the default; "0x"/"0X" introduces hex.
@@ -28,7 +30,8 @@ public:
                                 bool defaultValue) const;
 
     // Replaces the value where the key stands, or adds the key (and its section, and the
-    // file). Throws SettingsWriteError when the file cannot be written.
+    // file). Throws SettingsWriteError when the file cannot be read or written. A symbolic
+    // link stays a link: the file it names is replaced.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);

@@ -30,6 +30,10 @@ bool HelpIndexPresent(const std::string& baseDir) {
     return IsFile(baseDir + kHelpIndexRelativePath);
 }
 
+bool DocumentationPresent(const std::string& baseDir) {
+    return IsFile(baseDir + kDocumentationRelativePath);
+}
+
 void IndexClick(const std::string& baseDir, DesktopPort& desktop) {
     desktop.OpenDocument(baseDir + kHelpIndexRelativePath);
 }

@@ -33,9 +33,11 @@ struct AddOnMenu {
 // there is at least one. A program installed later appears at the next start.
 AddOnMenu TestAddOnMenu(const std::string& baseDir);
 
-// "&Index" opens the help document we ship, so it is offered whenever that document is
-// installed; without it the entry stays hidden.
+// Whether the help document we ship ("Hilfe/Hilfe.htm") is installed.
 bool HelpIndexPresent(const std::string& baseDir);
+// Whether the documentation behind "Dokumentation" is installed; without it the program
+// shows its own help instead, so the entry never does nothing.
+bool DocumentationPresent(const std::string& baseDir);
 
 void IndexClick(const std::string& baseDir, DesktopPort& desktop);
 void Dokumentation1Click(const std::string& baseDir, DesktopPort& desktop);

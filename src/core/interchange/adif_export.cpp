@@ -193,7 +193,7 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
             w.App("YL", "Y");
         }
     } else {
-        problems.Add(number, "Stammdatensatz " + std::to_string(q.masterIndex.Get() + 1) +
+        problems.Add(number, "Stammdatensatz " + std::to_string(std::int64_t{q.masterIndex.Get()} + 1) +
                                  " fehlt; NAME, QTH und DARC_DOK fehlen in der Ausgabe.");
     }
     if (!station.myCall.empty()) {

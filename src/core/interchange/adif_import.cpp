@@ -253,7 +253,7 @@ class FileRestorePoint {
         struct stat st {};
         if (::stat(path_.c_str(), &st) != 0) {
             if (errno != ENOENT) {
-                throw IoError(errno);
+                throw IoError(errno, path_);
             }
             return;
         }
@@ -300,12 +300,23 @@ class FileRestorePoint {
     std::string tail_;
 };
 
+// An exchange file of a whole log of 65,536 QSOs stays far below this; a bigger file is not
+// taken into memory.
+constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
+
 std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
-        throw IoError(errno);
+        throw IoError(ENOENT, path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > kMaxAdifFileSize) {
+        const int err = st.st_size > kMaxAdifFileSize ? EFBIG : errno;
+        ::close(fd);
+        throw IoError(err, path);
     }
     std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -315,10 +326,14 @@ std::string ReadWholeFile(const std::string& path) {
             }
             const int err = errno;
             ::close(fd);
-            throw IoError(err);
+            throw IoError(err, path);
         }
         if (n == 0) {
             break;
+        }
+        if (static_cast<std::int64_t>(content.size()) + n > kMaxAdifFileSize) {
+            ::close(fd);
+            throw IoError(EFBIG, path);
         }
         content.append(buf, static_cast<std::size_t>(n));
     }
@@ -484,6 +499,7 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {
+    RefuseWithoutOwnCall(station.myCall);
     const AdifDocument doc = ParseAdif(content);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);

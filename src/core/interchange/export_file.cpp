@@ -16,12 +16,12 @@ void WriteExportFile(const std::string& path, std::string_view content) {
     std::string temp = path + ".tmpXXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        throw IoError(errno);
+        throw IoError(errno, path);
     }
     const auto failWith = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        throw IoError(err);
+        throw IoError(err, path);
     };
     std::size_t done = 0;
     while (done < content.size()) {
@@ -41,12 +41,12 @@ void WriteExportFile(const std::string& path, std::string_view content) {
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        throw IoError(err);
+        throw IoError(err, path);
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        throw IoError(err);
+        throw IoError(err, path);
     }
     SyncDirectoryOf(path);
 }

@@ -19,5 +19,8 @@ std::string FormatSummaryLine(const QsoRecord& record, std::uint32_t number);
 // Number, date, time, call, reports, locator, band, mode and the QSL marks; ">" in the first
 // column marks a QSO with an info mark.
 std::string FormatListLine(const QsoRecord& record, std::uint32_t number);
+// The same line written over out, reusing its storage: the list windows redraw ten lines
+// per page turn.
+void AssignListLine(std::string& out, const QsoRecord& record, std::uint32_t number);
 
 }  // namespace kestrel

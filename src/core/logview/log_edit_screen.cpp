@@ -124,8 +124,10 @@ void LogEditScreen::MyCallClick() {
 
 void LogEditScreen::UpdateDistance() {
     if (edit2 == edit10) {
-        edit7 = "0";
-        edit8 = "0";
+        // Built as strings rather than assigned from literals: GCC 12 at -O3 misreads the
+        // literal assignment as an overlapping copy (-Wrestrict).
+        edit7 = std::string(1, '0');
+        edit8 = std::string(1, '0');
         return;
     }
     DistanceBearingTexts texts = DistanceAndBearingText(edit10, edit2, 0);

@@ -6,6 +6,7 @@
 #include "core/logview/line_format.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "core/store/qso_page.h"
 
 namespace kestrel {
 
@@ -47,7 +48,6 @@ std::int32_t LogList::EntryCount() const {
 }
 
 void LogList::ShowPage(std::int32_t start) {
-    slots_.fill(QsoRecord{});
     const std::int32_t n = EntryCount();
     std::int32_t entries = kListLines;
     if (n < kListLines) {
@@ -56,16 +56,16 @@ void LogList::ShowPage(std::int32_t start) {
     } else {
         start = std::clamp(start, 0, n - kListLines);
     }
+    // The whole page is one read of the QSO file; a slot without a record is blank.
+    std::array<std::int32_t, kListLines> records;
+    records.fill(-1);
     for (std::int32_t i = 0; i < entries; ++i) {
         const std::int32_t position = start + i;
-        const std::int32_t record = source_ == Source::WholeLog
-                                        ? position
+        records[static_cast<std::size_t>(i)] =
+            source_ == Source::WholeLog ? position
                                         : foundList_[static_cast<std::size_t>(position)] - 1;
-        if (record >= 0 && record < kMaxRecordsPerFile) {
-            ReadQso(target_.paths, static_cast<std::uint16_t>(record),
-                    slots_[static_cast<std::size_t>(i)]);
-        }
     }
+    ReadQsoPage(target_.paths, records, slots_);
     lastShown_ = std::max(start + entries, kListLines);
     for (int k = 0; k < kListLines; ++k) {
         DrawLine(k);
@@ -84,11 +84,11 @@ std::int32_t LogList::NumberOfLine(int line) const {
 
 void LogList::DrawLine(int line) {
     const QsoRecord& slot = slots_[static_cast<std::size_t>(line)];
-    auto& text = lines[static_cast<std::size_t>(line)];
-    // A record without a call is no QSO; its line is emptied rather than left showing what
-    // the previous page had there.
-    text = slot.call.Empty() ? std::string()
-                             : FormatListLine(slot, static_cast<std::uint32_t>(NumberOfLine(line)));
+    // A record without a call is no QSO: its line is not written and keeps its text.
+    if (!slot.call.Empty()) {
+        AssignListLine(lines[static_cast<std::size_t>(line)], slot,
+                       static_cast<std::uint32_t>(NumberOfLine(line)));
+    }
 }
 
 void LogList::Button5Click() {

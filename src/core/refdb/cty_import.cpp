@@ -182,7 +182,7 @@ void WriteDatabaseFile(const std::string& path, std::string_view text) {
     const std::string tmp = path + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
-        throw IoError(errno);
+        throw IoError(errno, tmp);
     }
     int error = 0;
     for (std::size_t done = 0; error == 0 && done < text.size();) {
@@ -204,7 +204,7 @@ void WriteDatabaseFile(const std::string& path, std::string_view text) {
     }
     if (error != 0) {
         ::unlink(tmp.c_str());
-        throw IoError(error);
+        throw IoError(error, path);
     }
 }
 

@@ -6,15 +6,12 @@
 #include <cerrno>
 
 #include "core/common/errors.h"
+#include "core/store/record_file.h"
 
 namespace kestrel {
 
 BlockReader::BlockReader(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0 && errno != ENOENT) {
-        throw IoError(errno);
-    }
-}
+    : fd_(OpenRegularFile(path, O_RDONLY)), path_(path) {}
 
 BlockReader::~BlockReader() {
     if (fd_ >= 0) {
@@ -29,7 +26,7 @@ std::string_view BlockReader::Next() {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         return {block_.data(), static_cast<std::size_t>(n)};
     }

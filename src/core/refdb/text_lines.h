@@ -18,13 +18,15 @@ public:
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    // False when the file does not exist; any other failure to open throws IoError.
+    // False when the file does not exist; any other failure to open, and anything but a
+    // regular file in its place, throws IoError.
     [[nodiscard]] bool Exists() const { return fd_ >= 0; }
     // The next block of the file; empty at its end. Throws IoError on a read error.
     std::string_view Next();
 
 private:
     int fd_ = -1;
+    std::string path_;
     std::array<char, 64 * 1024> block_{};
 };
 

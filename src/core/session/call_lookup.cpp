@@ -69,7 +69,11 @@ bool MainWindow::SearchLogForCall() {
             view.sc.selected = view.stammSatzC.selected;
             provisionalMasterItem_ = false;
         }
-        PushSummaryLine(">" + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
+        // Built by appending: GCC 12 at -O3 misreads a literal prefixed to a temporary as an
+        // overlapping copy (-Wrestrict).
+        std::string summary(1, '>');
+        summary += FormatSummaryLine(q, static_cast<std::uint32_t>(number));
+        PushSummaryLine(std::move(summary));
         view.panels[2] = q.bemerkung.Str();
         view.panels[1] = q.datum.Str();
         view.panels[0] = "QSOs: " + std::to_string(state.FoundCount());

@@ -37,8 +37,8 @@ void MainWindow::Logladen1Click(const std::string& chosenFile) {
     settings_.myCall = LogNameOfFile(chosenFile);
     SwitchLog();
     IniFile ini(SettingsPath(baseDir_));
-    // The same key the start-up reads the locator from.
-    const std::string logsKey = Left(settings_.myCall, kMaxLogsKey);
+    // The whole call sign, the key the settings dialog writes the locator under.
+    const std::string& logsKey = settings_.myCall;
     if (ini.Exists()) {
         ini.WriteString("General", "MyCall", settings_.myCall);
         settings_.myLocator = Left(ini.ReadString("Logs", logsKey, ""), kMaxSettingText);

@@ -26,6 +26,10 @@ void MainWindow::CreateLog() {
     // A mistyped time or distance is refused before the operator is asked about master data
     // and before any master record is written, so a failed save leaves no trace in the files.
     (void)BuildQsoRecord(0, 0);
+    RefuseWithoutOwnCall(settings_.myCall);
+    // A full log refuses the save before the master-data question and before a new master
+    // record is appended: a refused save writes nothing to any of the log's files.
+    RefuseWhenLogFull(paths_);
     if (station != nullptr && !station->ConfirmSave(*this)) {
         return;
     }

@@ -38,9 +38,7 @@ std::int32_t AppendMaster(const LogPaths& log, const MasterRecord& rec, Durabili
     RecordFile file = RecordFile::OpenOrCreate(log.stdPath);
     const std::int64_t count = file.Count(kMasterSize);
     if (count >= kMaxRecordsPerFile) {
-        throw LimitError(Cp1252FromUtf8(
-            "Die Stammdaten-Datei ist voll: sie fasst höchstens 65536 Stammsätze. "
-            "Bitte ein neues Log anlegen."));
+        throw MasterFileFullError();
     }
     file.WriteAt(count * static_cast<std::int64_t>(kMasterSize), &rec, kMasterSize);
     if (durability == Durability::Synced) {

@@ -42,8 +42,7 @@ std::uint16_t AppendQso(const LogPaths& log, const QsoRecord& rec, Durability du
     RecordFile file = RecordFile::OpenOrCreate(log.logPath);
     const std::int64_t count = file.Count(kQsoSize);
     if (count >= kMaxRecordsPerFile) {
-        throw LimitError(Cp1252FromUtf8(
-            "Das Log ist voll: es fasst höchstens 65536 QSOs. Bitte ein neues Log anlegen."));
+        throw LogFullError();
     }
     file.WriteAt(count * static_cast<std::int64_t>(kQsoSize), &rec, kQsoSize);
     if (durability == Durability::Synced) {
@@ -104,7 +103,9 @@ std::vector<LogIndexRecord> ReadLogIndex(const LogPaths& log) {
     if (!file) {
         return entries;
     }
-    entries.resize(static_cast<std::size_t>(file->Count(kIndexSize)));
+    const std::int64_t count = file->Count(kIndexSize);
+    RefuseOversizedFile(log.lidPath, count, false);
+    entries.resize(static_cast<std::size_t>(count));
     if (!entries.empty()) {
         file->ReadAt(0, entries.data(), entries.size() * kIndexSize);
     }

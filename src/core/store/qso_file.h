@@ -6,15 +6,12 @@
 #include <span>
 #include <vector>
 
+#include "core/store/log_limits.h"
 #include "core/store/log_paths.h"
 #include "core/store/record_file.h"
 #include "core/store/records.h"
 
 namespace kestrel {
-
-// Record numbers are 16 bits wide in the index and in the list windows, so a log holds at
-// most 65,536 QSOs and a master-data file at most 65,536 records.
-constexpr std::int64_t kMaxRecordsPerFile = 65'536;
 
 // Number of whole records; 0 when the file does not exist.
 std::int32_t CountQsos(const LogPaths& log);
@@ -41,7 +38,8 @@ void AppendLogIndex(const LogPaths& log, std::uint16_t recordNumber, const QsoRe
 // The index entry AppendLogIndex writes for a QSO.
 LogIndexRecord MakeLogIndexRecord(std::uint16_t recordNumber, const QsoRecord& qso);
 
-// All whole entries of the log index in file order; empty when it does not exist.
+// All whole entries of the log index in file order; empty when it does not exist. An index
+// longer than a log can be is refused with LimitError before it is read.
 std::vector<LogIndexRecord> ReadLogIndex(const LogPaths& log);
 
 // Hands the whole entries of the log index to onBlock in file order, a block at a time, from

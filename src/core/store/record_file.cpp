@@ -6,33 +6,81 @@
 
 #include <cerrno>
 
+#include "core/common/codepage.h"
 #include "core/common/errors.h"
 
 namespace kestrel {
 
-std::optional<RecordFile> RecordFile::OpenExisting(const std::string& path, bool writable) {
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+namespace {
+
+// Opens without waiting for a writer (a FIFO) or a device, then keeps only regular files: a
+// pipe, folder or device where a log or settings file belongs is refused at once.
+int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        throw IoError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Regular files ignore the flag, but the reads and writes below must block as usual.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) {
+        (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    const int fd = OpenNonBlocking(path, flags, static_cast<mode_t>(mode));
+    if (fd < 0 && errno != ENOENT) {
+        ThrowIoError(errno, path);
+    }
+    return fd;
+}
+
+void ThrowIoError(int errorNumber, const std::string& path) {
+    if (errorNumber == EINVAL) {
+        throw IoError(EINVAL, path,
+                      Cp1252FromUtf8("Keine gewöhnliche Datei (Pipe, Gerät oder Socket)"));
+    }
+    throw IoError(errorNumber, path);
+}
+
+std::optional<RecordFile> RecordFile::OpenExisting(const std::string& path, bool writable) {
+    const int fd = OpenRegularFile(path, writable ? O_RDWR : O_RDONLY);
+    if (fd < 0) {
+        return std::nullopt;
     }
     return RecordFile(fd, path, false);
 }
 
 RecordFile RecordFile::OpenOrCreate(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = OpenNonBlocking(path, O_RDWR);
     bool created = false;
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = OpenNonBlocking(path, O_RDWR | O_CREAT | O_EXCL, 0644);
         created = fd >= 0;
         if (fd < 0 && errno == EEXIST) {
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            fd = OpenNonBlocking(path, O_RDWR);
         }
     }
     if (fd < 0) {
-        throw IoError(errno);
+        ThrowIoError(errno, path);
     }
     return RecordFile(fd, path, created);
 }
@@ -51,7 +99,7 @@ RecordFile::~RecordFile() {
 std::int64_t RecordFile::Size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-        throw IoError(errno);
+        throw IoError(errno, path_);
     }
     return static_cast<std::int64_t>(st.st_size);
 }
@@ -65,14 +113,33 @@ void RecordFile::ReadAt(std::int64_t offset, void* data, std::size_t size) const
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         if (n == 0) {
             // The record ended early: the file shrank under us.
-            throw IoError(EIO);
+            throw IoError(EIO, path_, Cp1252FromUtf8("Die Datei ist kürzer als erwartet"));
         }
         done += static_cast<std::size_t>(n);
     }
+}
+
+std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
+    auto* p = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IoError(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
@@ -84,7 +151,7 @@ void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -92,7 +159,7 @@ void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size
 
 void RecordFile::Sync() {
     if (::fsync(fd_) != 0) {
-        throw IoError(errno);
+        throw IoError(errno, path_);
     }
     if (created_) {
         SyncDirectoryOf(path_);
@@ -104,7 +171,7 @@ void RecordFile::Close() {
     const int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && ::close(fd) != 0) {
-        throw IoError(errno);
+        throw IoError(errno, path_);
     }
 }
 
@@ -113,14 +180,14 @@ void SyncDirectoryOf(const std::string& path) {
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throw IoError(errno);
+        throw IoError(errno, dir);
     }
     // Some file systems cannot flush a folder; the file itself is already on disk then.
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     if (rc != 0 && err != EINVAL && err != EROFS) {
-        throw IoError(err);
+        throw IoError(err, dir);
     }
 }
 

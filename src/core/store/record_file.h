@@ -32,6 +32,9 @@ public:
         return Size() / static_cast<std::int64_t>(recordSize);
     }
     void ReadAt(std::int64_t offset, void* data, std::size_t size) const;
+    // Reads up to size bytes at offset and returns how many there were: fewer only where the
+    // file ends. Spares a caller that reads a range the size query before it.
+    [[nodiscard]] std::size_t ReadUpTo(std::int64_t offset, void* data, std::size_t size) const;
     void WriteAt(std::int64_t offset, const void* data, std::size_t size);
     // Flushes the file, and its folder entry when the file was created by this open.
     void Sync();
@@ -45,6 +48,15 @@ private:
     std::string path_;
     bool created_ = false;
 };
+
+// Opens path with the open(2) flags (O_CLOEXEC is added) without blocking on a FIFO or a
+// device, and refuses anything but a regular file with an IoError naming the path: a folder as
+// EISDIR, a pipe, device or socket as EINVAL. Returns -1 with errno ENOENT when the file does
+// not exist; every other failure raises IoError.
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0);
+
+// Raises the IoError for a failed operation on path, with the wording OpenRegularFile uses.
+[[noreturn]] void ThrowIoError(int errorNumber, const std::string& path);
 
 // Flushes a folder so that a file created or renamed in it survives a power cut.
 void SyncDirectoryOf(const std::string& path);

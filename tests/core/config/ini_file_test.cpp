@@ -154,7 +154,9 @@ TEST(IniWrite, FailureNamesThePathAndKeepsTheFile) {
         ini.WriteString("General", "MyCall", "X");
         FAIL() << "write into a missing folder succeeded";
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "nach " + missing.string() + " kann nicht geschrieben werden");
+        EXPECT_EQ(std::string(e.what()), "nach " + missing.string() +
+                                             " kann nicht geschrieben werden\n"
+                                             "Datei oder Ordner nicht gefunden");
     }
 
     // A file that is a folder cannot be replaced, and stays what it was.

@@ -41,10 +41,21 @@ TEST_F(SettingsDialogTest, TypingTakesEffectAtOnceAndAcceptWritesEveryKey) {
     EXPECT_EQ(settings.myCall, "DL2ABC/P");
     d.MyLocatorChange("jn49ab");
     d.MyDOKChange("c12");
-    d.MyCallKeyPress(kEnterKey);
-    EXPECT_EQ(d.focus, SettingsDialog::Focus::MyLocator);
-    d.UtcKeyPress(kEnterKey);
-    EXPECT_EQ(d.focus, SettingsDialog::Focus::Uebernehmen);
+    // Enter walks down the fields to the accept button.
+    struct Step {
+        void (SettingsDialog::*keyPress)(char);
+        SettingsDialog::Focus next;
+    };
+    for (const Step& step : {Step{&SettingsDialog::MyCallKeyPress, SettingsDialog::Focus::MyLocator},
+                             Step{&SettingsDialog::MyLocatorKeyPress, SettingsDialog::Focus::MyDOK},
+                             Step{&SettingsDialog::MyDOKKeyPress, SettingsDialog::Focus::Utc},
+                             Step{&SettingsDialog::UtcKeyPress, SettingsDialog::Focus::Uebernehmen}}) {
+        d.focus = SettingsDialog::Focus::MyCall;
+        (d.*step.keyPress)('x');
+        EXPECT_EQ(d.focus, SettingsDialog::Focus::MyCall);
+        (d.*step.keyPress)(kEnterKey);
+        EXPECT_EQ(d.focus, step.next);
+    }
     d.utc = "1";
     d.kwm = true;
     d.UebernehmenClick();
@@ -100,10 +111,19 @@ TEST_F(SettingsDialogTest, CancelRestoresWhileCloseBoxKeepsWhatWasTyped) {
         SettingsDialog d(settings, Path());
         d.MyCallChange("DL9NEU");
         d.MyLocatorChange("JN00AA");
+        d.MyDOKChange("Z99");
+        d.utc = "1";
         d.AbbrechenClick();
         EXPECT_EQ(d.GetResult(), SettingsDialog::Result::Cancelled);
         EXPECT_EQ(settings.myCall, "DL1TST");
         EXPECT_EQ(settings.myLocator, "JO62QM");
+        EXPECT_EQ(settings.myDok, "B01");
+        EXPECT_EQ(settings.utc, -1);
+        // The fields show the kept values again.
+        EXPECT_EQ(d.myCall, "DL1TST");
+        EXPECT_EQ(d.myLocator, "JO62QM");
+        EXPECT_EQ(d.myDok, "B01");
+        EXPECT_EQ(d.utc, "-1");
     }
     {
         SettingsDialog d(settings, Path());

@@ -69,8 +69,15 @@ TEST(AddOnMenu, AFolderNamedLikeTheProgramIsNoProgram) {
 TEST(HelpIndex, IsOfferedWhenTheHelpDocumentIsInstalled) {
     TempBaseDir dir;
     EXPECT_FALSE(HelpIndexPresent(dir.Base()));
+    EXPECT_FALSE(DocumentationPresent(dir.Base()));
     Touch(dir.Path() / "Hilfe" / "Hilfe.htm");
     EXPECT_TRUE(HelpIndexPresent(dir.Base()));
+    EXPECT_FALSE(DocumentationPresent(dir.Base()));
+    std::filesystem::create_directories(dir.Path() / "Hilfe" / "ZVNE - UKW-Logbuch.doc");
+    EXPECT_FALSE(DocumentationPresent(dir.Base()));  // a folder of that name is no document
+    std::filesystem::remove(dir.Path() / "Hilfe" / "ZVNE - UKW-Logbuch.doc");
+    Touch(dir.Path() / "Hilfe" / "ZVNE - UKW-Logbuch.doc");
+    EXPECT_TRUE(DocumentationPresent(dir.Base()));
 }
 
 TEST(HelpAndAddOns, EachEntryHandsItsPathToTheDesktop) {

@@ -8,6 +8,7 @@
 #include "core/common/errors.h"
 #include "core/geo/distance.h"
 #include "log_fixture.h"
+#include "support/record_bytes.h"
 
 namespace kestrel::test {
 namespace {
@@ -105,6 +106,12 @@ TEST_F(LogEditScreenTest, EnterInALocatorFieldRecomputesDistanceAndBearing) {
     d.Edit2KeyPress('\r');
     EXPECT_EQ(d.edit7, "0");
     EXPECT_EQ(d.edit8, "0");
+
+    // A lower-case copy of the own locator is not equal: the distance is computed (0 km).
+    d.edit2 = "jo62qm";
+    d.Edit2KeyPress('\r');
+    EXPECT_EQ(d.edit7, "    0");
+    EXPECT_EQ(d.edit8, DistanceAndBearingText("JO62QM", "jo62qm", 0).bearing);
 }
 
 TEST_F(LogEditScreenTest, ClickOnTheOwnCallResetsPortableAndOwnLocator) {
@@ -132,6 +139,33 @@ TEST_F(LogEditScreenTest, RemarkOnlyRewritesTheQsoAndNoMasterData) {
     EXPECT_EQ(currentQso.bemerkung.View(), "QSL via Buero");
 }
 
+// Each compared field alone is a change that asks; the locator is not compared.
+TEST_F(LogEditScreenTest, EachMasterFieldAloneAsks) {
+    struct Case {
+        const char* what;
+        void (*edit)(LogEditScreen&);
+        int questions;
+    };
+    const Case cases[] = {
+        {"locator", [](LogEditScreen& d) { d.edit2 = "JO40AA"; }, 0},
+        {"name", [](LogEditScreen& d) { d.edit11 = "Otto"; }, 1},
+        {"DOK", [](LogEditScreen& d) { d.edit12 = "D02"; }, 1},
+        {"QTH", [](LogEditScreen& d) { d.edit13 = "Potsdam"; }, 1},
+        {"YL", [](LogEditScreen& d) { d.yl = !d.yl; }, 1},
+    };
+    const std::string masters = ReadBytes(paths.stdPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.answers = {MasterDecision::Cancel};
+        const int before = prompts.questions;
+        LogEditScreen d = Open();
+        c.edit(d);
+        d.Button1Click();
+        EXPECT_EQ(prompts.questions - before, c.questions);
+    }
+    EXPECT_EQ(ReadBytes(paths.stdPath), masters);
+}
+
 TEST_F(LogEditScreenTest, LetterCaseOfNameQthAndDokIsNoChange) {
     const std::string masters = ReadBytes(paths.stdPath);
     LogEditScreen d = Open();
@@ -154,13 +188,13 @@ TEST_F(LogEditScreenTest, NewMasterDataIsAppendedAsTheNextVariant) {
         EXPECT_EQ(prompts.questions, 1);
     }
     ASSERT_EQ(CountMasters(paths), 4);
-    const MasterRecord m = SavedMaster(3);
-    EXPECT_EQ(m.name.View(), "Hans-Otto");
-    EXPECT_EQ(m.call.View(), "Q2");
-    EXPECT_EQ(m.locator.View(), "JO50AC");
-    EXPECT_EQ(m.variant, 2);
-    EXPECT_EQ(m.datum.View(), "17.05.2024");
-    EXPECT_EQ(m.startTime.View(), "14:35");
+    MasterRecord want = NumberedMaster(2);
+    want.name = "Hans-Otto";
+    want.locator = "JO50AC";
+    want.variant = 2;
+    want.datum = "17.05.2024";
+    want.startTime = "14:35";
+    EXPECT_EQ(Bytes(SavedMaster(3)), Bytes(want));
     EXPECT_EQ(SavedMaster(1).name.View(), "Hans");
     EXPECT_EQ(SavedQso(2).masterIndex.Get(), 3);
     EXPECT_EQ(SavedQso(2).masterVariant, 2);
@@ -172,14 +206,17 @@ TEST_F(LogEditScreenTest, ChangedMasterDataOverwritesTheRecordInUse) {
     LogEditScreen d = Open();
     d.edit13 = "Potsdam";
     d.yl = true;
+    MasterRecord want = SavedMaster(1);
+    const std::string others = Bytes(SavedMaster(0)) + Bytes(SavedMaster(2));
     d.Button1Click();
     ASSERT_EQ(CountMasters(paths), 3);
-    const MasterRecord m = SavedMaster(1);
-    EXPECT_EQ(m.qth.View(), "Potsdam");
-    EXPECT_TRUE(m.yl.Get());
-    EXPECT_EQ(m.variant, 1);
-    EXPECT_EQ(m.datum.View(), "17.05.2024");
-    EXPECT_EQ(SavedMaster(0).qth.View(), "Berlin");
+    // The record keeps its call and variant and takes the fields and the clock's date and time.
+    want.qth = "Potsdam";
+    want.yl = true;
+    want.datum = "17.05.2024";
+    want.startTime = "14:35";
+    EXPECT_EQ(Bytes(SavedMaster(1)), Bytes(want));
+    EXPECT_EQ(Bytes(SavedMaster(0)) + Bytes(SavedMaster(2)), others);
     EXPECT_EQ(SavedQso(2).masterIndex.Get(), 1);
 }
 
@@ -200,7 +237,11 @@ TEST_F(LogEditScreenTest, DecisionCancelledOrClosedWritesNoMasterDataButTheQso) 
 }
 
 TEST_F(LogEditScreenTest, EveryFieldIsWrittenAndTheIndexKeepsTheOldCall) {
+    const QsoRecord before = SavedQso(2);
     LogEditScreen d = Open();
+    d.edit4 = "55";
+    d.edit9 = "neu";
+    d.qslAb = true;
     d.edit1 = "DL9NEW";
     d.edit3 = "599";
     d.edit5 = "23:59";
@@ -231,6 +272,29 @@ TEST_F(LogEditScreenTest, EveryFieldIsWrittenAndTheIndexKeepsTheOldCall) {
     EXPECT_EQ(q.locator.View(), "");
     EXPECT_EQ(q.qrb.Get(), 123);  // no locator: the distance is not recomputed
     EXPECT_EQ(ReadLogIndex(paths)[1].call.View(), "Q2");
+
+    // Field by field against the record before the edit, so nothing else moved.
+    QsoRecord want = before;
+    want.call = "DL9NEW";
+    want.locator = "";
+    want.rstSent = "599";
+    want.rstReceived = "55";
+    want.startTime = "23:59";
+    want.timeKey = 2359;
+    want.endTime = "00:10";
+    want.datum = "31.12.2023";
+    want.dateKey = 20231231;
+    want.band = "40m";
+    want.bandIndex = 11;
+    want.mode = "CW";
+    want.modeIndex = 1;
+    want.qslAn = true;
+    want.qslAb = true;
+    want.portable = true;
+    want.mobile = false;
+    want.bemerkung = "neu";
+    want.ownLocator = "JO62RN";
+    EXPECT_EQ(Bytes(q), Bytes(want));
 }
 
 TEST_F(LogEditScreenTest, EditIndexZeroRewritesTheLastQso) {

@@ -252,5 +252,20 @@ TEST_F(LogListTest, ClickOnAnEmptyLineWritesNothing) {
     EXPECT_TRUE(list.lines[7].empty());
 }
 
+// A record that cannot be read any more (the file shrank while the window was open) leaves
+// its slot blank; the line is not written and keeps what it showed.
+TEST_F(LogListTest, LineWithoutAQsoKeepsItsText) {
+    WriteLog(12);
+    LogList list = LogList::WholeLog(Target(), editor);
+    const auto firstPage = list.lines;
+    std::filesystem::resize_file(paths.logPath, 5 * sizeof(QsoRecord));
+    list.Button3Click();
+    EXPECT_EQ(list.lines[0], FormatListLine(NumberedQso(2), 2));
+    EXPECT_EQ(list.lines[3], FormatListLine(NumberedQso(5), 5));
+    for (std::size_t k = 4; k < kListLines; ++k) {
+        EXPECT_EQ(list.lines[k], firstPage[k]) << k;
+    }
+}
+
 }  // namespace
 }  // namespace kestrel::test

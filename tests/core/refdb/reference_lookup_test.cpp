@@ -137,7 +137,9 @@ TEST_F(ReferenceDatabases, ReadErrorIsAnIoErrorWithItsNumber) {
         FAIL() << "no IoError";
     } catch (const IoError& e) {
         EXPECT_EQ(e.ErrorNumber(), EISDIR);
-        EXPECT_STREQ(e.what(), "E/A-Fehler 21");
+        EXPECT_EQ(std::string(e.what()),
+                  "E/A-Fehler 21\nDatei: " + base.Base() + "DatenBanken/Kestrel.dxcc\n"
+                  "Das ist ein Ordner, keine Datei");
     }
     if (!test::IgnoresPermissions()) {
         WriteDok(Lines({DokLine("B01", "x")}));

@@ -28,10 +28,49 @@ TEST_F(SessionTest, WindowAfterStartShowsTwoMetresSsbAndTodaysDate) {
     EXPECT_EQ(w.view.label17, "14:35:12");
 }
 
+// Every time and date the window takes from the clock carries the station's hour offset.
+TEST_F(SessionTest, ClockReadingsUseTheStationsHourOffset) {
+    struct Case {
+        int utc;
+        TimeOfDay local;
+        const char* zeit;
+        const char* datum;
+        const char* clockLabel;
+    };
+    for (const Case& c : {Case{-2, {1, 10, 5, 0}, "23:10", "16.05.2024", "23:10:05"},
+                          Case{1, {14, 35, 12, 0}, "15:35", "17.05.2024", "15:35:12"}}) {
+        SCOPED_TRACE(c.utc);
+        settings.utc = c.utc;
+        clock.Set(DateToValue({2024, 5, 17}), TimeToValue(c.local));
+        MainWindow& w = Start();
+        w.ClockTick();
+        EXPECT_EQ(w.view.label17, c.clockLabel);
+        Enter("DL1ABC");
+        EXPECT_EQ(w.view.zeit, c.zeit);
+        EXPECT_EQ(w.view.datum, c.datum);
+        w.CreateLog();
+        const QsoRecord q = SavedQso(static_cast<std::uint16_t>(CountQsos(Paths()) - 1));
+        EXPECT_EQ(q.startTime.View(), c.zeit);
+        EXPECT_EQ(q.endTime.View(), c.zeit);
+        EXPECT_EQ(q.datum.View(), c.datum);
+    }
+}
+
 TEST_F(SessionTest, ClearEntryFieldsKeepsReportGivenBandModeAndPortable) {
     MainWindow& w = Start();
     Enter("DL1ABC");
     Enter("579");
+    Enter("JO50AB");
+    Enter("B01");
+    Enter("1.2.23");
+    Enter("#Fieldday");
+    Enter("<Bake");
+    Enter(";x");
+    w.view.name = "Hans";
+    w.view.qth = "Rostock";
+    w.view.yl = true;
+    w.view.qslAn = true;
+    w.view.qslAb = true;  // Auto-QSL is off
     w.view.pButton1 = true;
     w.QRGboxChange(2);
     w.ClearEntryFields();
@@ -39,9 +78,20 @@ TEST_F(SessionTest, ClearEntryFieldsKeepsReportGivenBandModeAndPortable) {
     EXPECT_EQ(w.view.modeBox.Text(), "CW");
     EXPECT_EQ(w.view.qrgBox.Text(), "70cm");
     EXPECT_TRUE(w.view.pButton1);
-    EXPECT_EQ(w.view.rstE, "");
-    EXPECT_EQ(w.view.call, "");
-    EXPECT_EQ(w.view.dxccLabel, "");
+    for (const std::string* field : {&w.view.rstE, &w.view.call, &w.view.zeit, &w.view.name,
+                                     &w.view.qth, &w.view.dok, &w.view.locatorBox.text,
+                                     &w.view.qrb, &w.view.winkel, &w.view.dxccLabel,
+                                     &w.view.ovLabel, &w.remarkText, &w.tInfos.text}) {
+        EXPECT_EQ(*field, "");
+    }
+    EXPECT_EQ(w.view.datum, "17.05.2024");
+    EXPECT_FALSE(w.view.yl);
+    EXPECT_FALSE(w.view.qslAn);
+    EXPECT_FALSE(w.view.qslAb);
+    EXPECT_FALSE(w.tInfos.mark);
+    EXPECT_EQ(w.view.panels[2], "");
+    EXPECT_TRUE(w.view.stammSatzC.items.empty());
+    EXPECT_TRUE(w.view.sc.items.empty());
 }
 
 struct ReportCase {
@@ -68,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportTest,
                          ::testing::Values(ReportCase{kModeSsb, "57", kModeSsb, "59"},
                                            ReportCase{kModeSsb, "579", kModeCw, "599"},
                                            ReportCase{kModeSsb, "59A", kModeSsb, "59A"},
+                                           ReportCase{kModeSsb, "59a", kModeSsb, "59a"},
                                            ReportCase{kModeCw, "57", kModeSsb, "59"},
                                            ReportCase{kModeFm, "57", kModeFm, "59"},
                                            ReportCase{5, "59A", kModeCw, "59A"},
@@ -184,6 +235,18 @@ TEST_F(SessionTest, LocatorFieldEnterComputesAgainstOwnLocator) {
     w.LocatorKeyPress(kEnterKey);
     EXPECT_EQ(w.view.qrb, "0");
     EXPECT_EQ(w.view.winkel, "0");
+
+    // Without an own locator there is nothing to measure from: the fields keep their texts.
+    settings.myLocator = "";
+    MainWindow& bare = Start();
+    bare.view.locatorBox.text = "jo50ab";
+    bare.view.qrb = "  123";
+    bare.view.winkel = " 45";
+    bare.LocatorKeyPress(kEnterKey);
+    EXPECT_EQ(bare.view.qrb, "  123");
+    EXPECT_EQ(bare.view.winkel, " 45");
+    EXPECT_EQ(bare.view.locatorBox.text, "JO50AB");
+    EXPECT_EQ(bare.view.focus, Control::Eingabe);
 }
 
 TEST_F(SessionTest, OwnLocatorLabelsSwitchBetweenPortableAndHome) {

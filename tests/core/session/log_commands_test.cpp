@@ -217,6 +217,26 @@ TEST_F(LogCommandsTest, OpeningALogAsksForItsLocatorOnceAndStoresIt) {
     EXPECT_EQ(ini.ReadString("Logs", "DL1TST-P", "none"), "JN58TD");
 }
 
+// "L&og laden" reads the locator under the same key the settings dialog wrote it: the whole
+// call sign, also beyond 20 characters.
+TEST_F(LogCommandsTest, OpeningALogUsesTheSettingsDialogsKeyForLongCalls) {
+    MainWindow& w = Start();
+    const std::string longCall = "DL1TST-FIELDDAY-BERGKAMM";  // 24 characters
+    w.Einstellungen1Click([&](StationSettings& s, const std::string& path) {
+        SettingsDialog d(s, path);
+        d.MyCallChange(longCall);
+        d.MyLocatorChange("JN47AA");
+        d.UebernehmenClick();
+    });
+    IniFile((dir.Path() / "Kestrel.ini").string()).WriteString("Logs", "DL1TST", "JO62QM");
+    w.Logladen1Click(dir.Base() + "Log/DL1TST.LOG");
+    EXPECT_EQ(w.view.myLocatorLabel, "JO62QM");
+    w.Logladen1Click(dir.Base() + "Log/" + longCall + ".LOG");
+    EXPECT_EQ(prompts.locatorQuestions, 0);
+    EXPECT_EQ(w.view.myLocatorLabel, "JN47AA");
+    EXPECT_EQ(Ini().find("DL1TST-FIELDDAY-BERG="), std::string::npos);
+}
+
 TEST_F(LogCommandsTest, FileWithoutANameIsRefusedAndNothingChanges) {
     MainWindow& w = Start();
     LogContact("DL1ABC", "Hans");

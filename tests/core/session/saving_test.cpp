@@ -1,8 +1,10 @@
 // Saving contacts with F12 and the master-data decision, checked on the files.
 
 #include "core/common/errors.h"
+#include "core/geo/distance.h"
 #include "core/store/records.h"
 #include "session_fixture.h"
+#include "support/record_bytes.h"
 
 namespace kestrel::test {
 namespace {
@@ -61,6 +63,137 @@ TEST_F(SessionTest, NewCallIsSavedWithFirstMasterVariantAndNoQuestion) {
     EXPECT_TRUE(w.view.stammSatzC.items.empty());
     EXPECT_EQ(w.state.currentQso.call.View(), "DL1ABC");
     EXPECT_EQ(w.state.currentMaster.name.View(), "Hans");
+}
+
+// Every field of both records, compared as the bytes the files hold, so a field the save
+// forgets or takes from the wrong place cannot pass. The clock moves on between the call
+// entry and F12: the start time is the entry's, the end time the moment of saving.
+TEST_F(SessionTest, SaveWritesEveryFieldOfBothRecords) {
+    MainWindow& w = Start();
+    Enter("DL1ABC/P");
+    Enter("57");
+    Enter("JO50AB");
+    Enter("B01");
+    Enter("<Bake");
+    Enter(";x");
+    prompts.fieldChoice = FieldChoice::Name;
+    Enter("Hans");
+    prompts.fieldChoice = FieldChoice::Qth;
+    Enter("Rostock");
+    prompts.fieldChoice = FieldChoice::None;
+    w.view.yl = true;
+    w.view.qslAb = true;
+    w.view.mButton1 = true;
+    clock.Set(DateToValue({2024, 5, 17}), TimeToValue({14, 52, 40, 0}));
+    w.CreateLog();
+
+    MasterRecord m{};
+    m.call = "DL1ABC";
+    m.name = "Hans";
+    m.qth = "Rostock";
+    m.locator = "JO50AB";
+    m.dok = "B01";
+    m.variant = 1;
+    m.yl = true;
+    m.datum = "17.05.2024";
+    m.startTime = "14:35";
+    EXPECT_EQ(ReadBytes(Paths().stdPath), Bytes(m));
+
+    const DistanceBearingTexts geo = DistanceAndBearingText("JO62QM", "JO50AB", 0);
+    QsoRecord q{};
+    q.call = "DL1ABC/P";
+    q.locator = "JO50AB";
+    q.masterIndex = 0;
+    q.masterVariant = 1;
+    q.datum = "17.05.2024";
+    q.dateKey = 20240517;
+    q.startTime = "14:35";
+    q.timeKey = 1435;
+    q.endTime = "14:52";
+    q.band = "2m";
+    q.bandIndex = 1;
+    q.mode = "SSB";
+    q.modeIndex = 0;
+    q.rstSent = "59";
+    q.rstReceived = "57";
+    q.qrb = static_cast<std::uint16_t>(std::stoi(geo.distance));
+    q.winkel = static_cast<std::uint16_t>(std::stoi(geo.bearing));
+    q.infoText = "Bake";
+    q.infoMark = true;
+    q.mobile = true;
+    q.qslAb = true;
+    q.ownLocator = "JO62QM";
+    EXPECT_EQ(ReadBytes(Paths().logPath), Bytes(q));
+}
+
+// Each compared field alone makes a change that asks; the locator alone does not. A name
+// longer than the record holds never equals the stored one, although its first 40
+// characters do.
+TEST_F(SessionTest, EachMasterFieldAloneAsksTheOperator) {
+    struct Case {
+        const char* what;
+        void (*edit)(MainWindowView&);
+        int questions;
+    };
+    static const std::string longName(45, 'n');
+    const Case cases[] = {
+        {"locator", [](MainWindowView& v) { v.locatorBox.text = "JO40AA"; }, 0},
+        {"name case", [](MainWindowView& v) { v.name = "HANS"; }, 1},
+        {"DOK", [](MainWindowView& v) { v.dok = "B11"; }, 1},
+        {"QTH", [](MainWindowView& v) { v.qth = "Potsdam"; }, 1},
+        {"YL", [](MainWindowView& v) { v.yl = !v.yl; }, 1},
+        {"long name", [](MainWindowView& v) { v.name = longName; }, 1},
+    };
+    MainWindow& w = Start();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string call = "DL" + std::to_string(++k) + "ABC";
+        Enter(call);
+        w.view.name = c.what == std::string("long name") ? longName : "Hans";
+        w.view.qth = "Rostock";
+        w.view.dok = "B01";
+        w.CreateLog();
+        Enter(call);
+        ASSERT_EQ(w.view.qth, "Rostock");
+        c.edit(w.view);
+        const int before = prompts.masterQuestions;
+        w.CreateLog();  // a question is answered "Abbrechen"
+        EXPECT_EQ(prompts.masterQuestions - before, c.questions);
+    }
+}
+
+// With two variants, choosing the older one makes the save compare against the data the
+// lookup loaded (the newer variant), and "Ändern" rewrites the chosen record, not the one
+// the last QSO used.
+TEST_F(SessionTest, ChosenOlderVariantIsComparedAndChanged) {
+    MainWindow& w = Start();
+    LogContact("DL1ABC", "Hans");
+    LogContact("DL7XYZ", "Eva");
+    prompts.masterAnswers = {MasterDecision::New};
+    LogContact("DL1ABC", "Otto");
+    ASSERT_EQ(SavedQso(2).masterIndex.Get(), 2);
+    const std::string otto = Bytes(SavedMaster(2));
+
+    Enter("DL1ABC");
+    EXPECT_EQ(w.view.name, "Otto");
+    w.StammSatzCChange(0);
+    EXPECT_EQ(w.view.name, "Hans");
+    EXPECT_EQ(w.view.sc.Text(), "0");
+    prompts.masterAnswers = {MasterDecision::Cancel};
+    w.CreateLog();
+    EXPECT_EQ(prompts.masterQuestions, 2);
+    EXPECT_EQ(CountQsos(Paths()), 3);
+
+    w.view.name = "Hans-Peter";
+    prompts.masterAnswers = {MasterDecision::Change};
+    w.CreateLog();
+    ASSERT_EQ(CountQsos(Paths()), 4);
+    EXPECT_EQ(SavedMaster(0).name.View(), "Hans-Peter");
+    EXPECT_EQ(SavedMaster(0).variant, 1);
+    EXPECT_EQ(Bytes(SavedMaster(2)), otto);
+    EXPECT_EQ(SavedQso(3).masterIndex.Get(), 0);
+    EXPECT_EQ(SavedQso(3).masterVariant, 1);
 }
 
 TEST_F(SessionTest, KnownCallWithSameDataReusesItsMasterRecord) {

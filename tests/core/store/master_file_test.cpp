@@ -70,6 +70,11 @@ TEST(MasterFile, CountReadAppendRewrite) {
 
     ReadMaster(log, 2, buffer);  // index equal to the count
     EXPECT_EQ(buffer.call.Str(), "KEEP");
+    // A number at or past the end rewrites nothing and leaves no hole.
+    const std::string two = ReadBytes(log.stdPath);
+    RewriteMaster(log, MakeMaster("Q9XYZ", "", 1), 2);
+    RewriteMaster(log, MakeMaster("Q9XYZ", "", 1), 5);
+    EXPECT_EQ(ReadBytes(log.stdPath), two);
 
     // Variants are independent records: changing variant 2 leaves variant 1 alone.
     RewriteMaster(log, MakeMaster("Q1ABC", "Peter", 2), 1);

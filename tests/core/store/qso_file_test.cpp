@@ -252,7 +252,10 @@ TEST(QsoFile, IoFailuresCarryTheErrorNumber) {
         FAIL() << "append into a missing folder succeeded";
     } catch (const IoError& e) {
         EXPECT_EQ(e.ErrorNumber(), ENOENT);
-        EXPECT_EQ(std::string(e.what()), "E/A-Fehler " + std::to_string(ENOENT));
+        // The number the operator knows first, then the file and the reason.
+        EXPECT_EQ(std::string(e.what()), "E/A-Fehler " + std::to_string(ENOENT) + "\nDatei: " +
+                                             missingFolder.logPath +
+                                             "\nDatei oder Ordner nicht gefunden");
     }
 
     // A folder where the QSO file should be.

@@ -1,0 +1,51 @@
+#include "core/store/qso_page.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "core/store/record_file.h"
+
+namespace kestrel {
+
+std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recordNumbers,
+                        std::span<QsoRecord> slots) {
+    assert(recordNumbers.size() == slots.size());
+    constexpr std::size_t kSize = sizeof(QsoRecord);
+    const auto blank = [&](std::size_t from, std::size_t to) {
+        if (from < to) {
+            std::memset(static_cast<void*>(&slots[from]), 0, (to - from) * kSize);
+        }
+    };
+    auto file = RecordFile::OpenExisting(log.logPath, false);
+    if (!file) {
+        blank(0, slots.size());
+        return 0;
+    }
+    std::size_t read = 0;
+    std::size_t i = 0;
+    while (i < recordNumbers.size()) {
+        if (recordNumbers[i] < 0) {
+            blank(i, i + 1);
+            ++i;
+            continue;
+        }
+        // Consecutive numbers are one read straight into their consecutive slots. Where the
+        // file ends is told by the read itself, which spares asking for its size: the bytes
+        // it returns hold the records that exist, and a torn record at the end is none.
+        std::size_t end = i + 1;
+        while (end < recordNumbers.size() && recordNumbers[end] == recordNumbers[end - 1] + 1) {
+            ++end;
+        }
+        const std::int64_t offset =
+            static_cast<std::int64_t>(recordNumbers[i]) * static_cast<std::int64_t>(kSize);
+        const std::size_t got = file->ReadUpTo(offset, &slots[i], (end - i) * kSize);
+        const std::size_t whole = got / kSize;
+        blank(i + whole, end);
+        read += whole;
+        i = end;
+    }
+    file->Close();
+    return read;
+}
+
+}  // namespace kestrel
