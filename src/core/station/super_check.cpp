@@ -40,14 +40,47 @@ bool IsCallText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return Symbol(c) >= 0; });
 }
 
+namespace {
+
+struct Ranked {
+    int kind;  // 0 the call itself, 1 starts with the text, 2 holds it further on
+    std::size_t at;
+    std::string_view call;
+};
+
+Ranked Rank(std::string_view call, std::string_view typed) {
+    const std::size_t at = call.find(typed);
+    return {call == typed ? 0 : at == 0 ? 1 : 2, at, call};
+}
+
+bool Better(const Ranked& a, const Ranked& b) {
+    return std::tuple(a.kind, a.at, a.call.size(), a.call) <
+           std::tuple(b.kind, b.at, b.call.size(), b.call);
+}
+
+// Keeps the best limit of the ranked calls, in order; each key is computed once, and only the
+// calls that are shown get sorted.
+std::vector<std::string_view> Best(std::vector<Ranked>& ranked, std::size_t limit) {
+    const auto keep = std::min(limit, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep),
+                      ranked.end(), Better);
+    std::vector<std::string_view> best;
+    best.reserve(keep);
+    for (std::size_t i = 0; i < keep; ++i) {
+        best.push_back(ranked[i].call);
+    }
+    return best;
+}
+
+}  // namespace
+
 void RankMatches(std::vector<std::string_view>& calls, std::string_view typed) {
-    const auto key = [typed](std::string_view call) {
-        const std::size_t at = call.find(typed);
-        const int kind = call == typed ? 0 : at == 0 ? 1 : 2;
-        return std::tuple(kind, at, call.size(), call);
-    };
-    std::stable_sort(calls.begin(), calls.end(),
-                     [&](std::string_view a, std::string_view b) { return key(a) < key(b); });
+    std::vector<Ranked> ranked;
+    ranked.reserve(calls.size());
+    for (const std::string_view call : calls) {
+        ranked.push_back(Rank(call, typed));
+    }
+    calls = Best(ranked, ranked.size());
 }
 
 void SuperCheck::Parse(std::string_view content) {
@@ -106,17 +139,14 @@ std::vector<std::string_view> SuperCheck::Find(std::string_view typed, std::size
             rarest = &list;
         }
     }
+    std::vector<Ranked> ranked;
     for (const std::uint32_t id : *rarest) {
         const std::string_view call = Call(id);
         if (call.find(typed) != std::string_view::npos) {
-            found.push_back(call);
+            ranked.push_back(Rank(call, typed));
         }
     }
-    RankMatches(found, typed);
-    if (found.size() > limit) {
-        found.resize(limit);
-    }
-    return found;
+    return Best(ranked, limit);
 }
 
 std::string ScpLine(const std::vector<std::string>& logCalls, const SuperCheck& file,
