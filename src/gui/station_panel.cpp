@@ -136,6 +136,8 @@ void StationPanel::StartDevices() {
     rotator_.reset();
     rigSerial_ = 0;
     rotatorSerial_ = 0;
+    appliedBand_ = -1;
+    appliedMode_ = -1;
     rotatorNote_.clear();
     try {
         const DeviceSettings rig = LoadDeviceSettings(model_.BaseDir(), kRigSection);
@@ -164,15 +166,22 @@ void StationPanel::PollDevices() {
         const RigReading r = rig_->Latest();
         if (r.serial != rigSerial_) {
             rigSerial_ = r.serial;
+            // Only a change at the rig moves the lists, so the operator can still pick a
+            // mode the rig does not know (PSK31 on USB) until the dial or mode moves again.
             if (r.answering) {
                 const int band = BandIndexForFrequency(r.hz, model_.Settings().kwMode);
-                if (band >= 0 && band < form_.QRGbox->count()) {
+                if (band != appliedBand_ && band >= 0 && band < form_.QRGbox->count()) {
                     form_.QRGbox->setCurrentIndex(band);
                 }
+                appliedBand_ = band;
                 const int mode = ModeIndexForRigMode(r.mode);
-                if (mode >= 0 && mode < form_.ModeBox->count()) {
+                if (mode != appliedMode_ && mode >= 0 && mode < form_.ModeBox->count()) {
                     form_.ModeBox->setCurrentIndex(mode);
                 }
+                appliedMode_ = mode;
+            } else {
+                appliedBand_ = -1;
+                appliedMode_ = -1;
             }
             Show(rigField_, ToQt(r.answering ? FrequencyText(r.hz) + " " + r.mode : r.message));
         }

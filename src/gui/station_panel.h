@@ -65,6 +65,8 @@ class StationPanel : public QObject {
     std::unique_ptr<RotatorLink> rotator_;
     std::uint64_t rigSerial_ = 0;
     std::uint64_t rotatorSerial_ = 0;
+    int appliedBand_ = -1;  // what the rig last selected in the lists
+    int appliedMode_ = -1;
     std::string rotatorNote_;  // why the last turn request went nowhere
     QTimer poll_;
 };
