@@ -55,9 +55,8 @@ void ExportAdifClick(QWidget* window, MainWindow& model, const Clock& clock) {
                                                             : QStringLiteral(".adx");
     }
     const std::string path = LocalPath(chosen);
-    const AdifExport result =
-        ExportAdif(model.Paths(), model.Settings(), clock, *AdifFormatOfFileName(path));
-    WriteExportFile(path, result.content);
+    const AdifExport result = ExportAdifToFile(model.Paths(), model.Settings(), clock,
+                                               *AdifFormatOfFileName(path), path);
     QString text = QStringLiteral("%1 QSOs exportiert nach\n%2").arg(result.qsoCount).arg(chosen);
     if (!result.problems.empty()) {
         text += QStringLiteral("\n\n") + Lines(result.problems);

@@ -55,6 +55,7 @@ class TMain : public QMainWindow {
     void Pull();
     void Push();
     void Exit();
+    void FitLayoutToFonts();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
     // Lists, edit dialog, status and log selection (t_main_logs.cpp).
     void ConnectLogCommands();

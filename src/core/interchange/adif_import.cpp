@@ -25,13 +25,12 @@ namespace {
 
 constexpr std::size_t kProgressStep = 256;
 
-std::string App(std::string_view name) {
-    return std::string(kAppPrefix) + std::string(name);
-}
+// Our own fields by their full names, spelt out so that no look-up builds a name.
+static_assert(kAppPrefix == "APP_KESTREL_");
 
 // The international field when the file has one, else the plain one.
-std::string_view Preferred(const AdifRecord& r, std::string_view name) {
-    if (const std::string* intl = r.Find(std::string(name) + "_INTL")) {
+std::string_view Preferred(const AdifRecord& r, std::string_view name, std::string_view intlName) {
+    if (const std::string* intl = r.Find(intlName)) {
         return *intl;
     }
     return r.Get(name);
@@ -156,7 +155,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
-        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get(App("MODE")));
+        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get("APP_KESTREL_MODE"));
     if (!mode.storable) {
         std::string shown(TrimAscii(r.Get("MODE")));
         if (!TrimAscii(r.Get("SUBMODE")).empty()) {
@@ -177,9 +176,9 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
 
     q.rstSent = TrimAscii(r.Get("RST_SENT"));
     q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
-    const std::string* appLocator = r.Find(App("LOCATOR"));
+    const std::string* appLocator = r.Find("APP_KESTREL_LOCATOR");
     q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
-    if (const std::string* own = r.Find(App("MY_LOCATOR"))) {
+    if (const std::string* own = r.Find("APP_KESTREL_MY_LOCATOR")) {
         q.ownLocator = TrimAscii(*own);
     } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
         q.ownLocator = TrimAscii(*grid);
@@ -190,7 +189,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
     // files get both from the locators, as the main window would show them.
     const std::string* distance = r.Find("DISTANCE");
-    const std::string* bearing = r.Find(App("BEARING"));
+    const std::string* bearing = r.Find("APP_KESTREL_BEARING");
     if (distance == nullptr || bearing == nullptr) {
         const DistanceBearingTexts computed =
             DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
@@ -208,12 +207,12 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
         q.winkel = WholeNumberText(*bearing);
     }
 
-    if (const std::string* remark = r.Find(App("REMARK"))) {
+    if (const std::string* remark = r.Find("APP_KESTREL_REMARK")) {
         q.bemerkung = *remark;
     } else {
-        q.bemerkung = Preferred(r, "COMMENT");
+        q.bemerkung = Preferred(r, "COMMENT", "COMMENT_INTL");
     }
-    if (const std::string* info = r.Find(App("INFO"))) {
+    if (const std::string* info = r.Find("APP_KESTREL_INFO")) {
         q.infoText = *info;
     } else if (const std::string* srx = r.Find("SRX_STRING")) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
@@ -221,18 +220,18 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     } else {
         q.infoText = TrimAscii(r.Get("SRX"));
     }
-    q.infoMark.Set(IsYes(r.Get(App("INFOMARK"))));
-    q.portable.Set(IsYes(r.Get(App("PORTABLE"))));
-    q.mobile.Set(IsYes(r.Get(App("MOBILE"))));
+    q.infoMark.Set(IsYes(r.Get("APP_KESTREL_INFOMARK")));
+    q.portable.Set(IsYes(r.Get("APP_KESTREL_PORTABLE")));
+    q.mobile.Set(IsYes(r.Get("APP_KESTREL_MOBILE")));
     q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
     const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(Preferred(r, "NAME"));
-    m.qth = TrimAscii(Preferred(r, "QTH"));
+    m.name = TrimAscii(Preferred(r, "NAME", "NAME_INTL"));
+    m.qth = TrimAscii(Preferred(r, "QTH", "QTH_INTL"));
     m.dok = TrimAscii(r.Get("DARC_DOK"));
-    m.yl.Set(IsYes(r.Get(App("YL"))));
+    m.yl.Set(IsYes(r.Get("APP_KESTREL_YL")));
     m.locator = q.locator.View();
     m.datum = q.datum.View();
     m.startTime = q.startTime.View();

@@ -86,7 +86,7 @@ AdifDocument ParseAdi(std::string_view content) {
         const std::string_view tag = text.substr(lt + 1, p - lt - 1);
         const std::size_t dataStart = p + 1;
         const std::size_t colon = tag.find(':');
-        const std::string name = UpperCaseAscii(tag.substr(0, colon));
+        std::string name = UpperCaseAscii(tag.substr(0, colon));
         if (colon == std::string_view::npos) {
             if (name == "EOH") {
                 // Whatever came before was the header.
@@ -119,7 +119,10 @@ AdifDocument ParseAdi(std::string_view content) {
             break;
         }
         const std::string_view raw = text.substr(dataStart, length);
-        current.fields.push_back({name, utf8 ? Cp1252FromUtf8(raw) : std::string(raw)});
+        if (current.fields.empty()) {
+            current.fields.reserve(32);
+        }
+        current.fields.push_back({std::move(name), utf8 ? Cp1252FromUtf8(raw) : std::string(raw)});
         pos = dataStart + length;
     }
     if (!current.fields.empty()) {
@@ -158,7 +161,10 @@ void AppendDecoded(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '&') {
-            out.push_back(text[i++]);
+            const std::size_t amp = text.find('&', i);
+            const std::size_t end = amp == std::string_view::npos ? text.size() : amp;
+            out.append(text.substr(i, end - i));
+            i = end;
             continue;
         }
         const std::size_t semi = text.find(';', i);
@@ -287,7 +293,7 @@ AdifDocument ParseAdx(std::string_view content) {
         const std::size_t lt = text.find('<', pos);
         const std::string_view chars =
             text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
-        if (inField && stack.size() == recordDepth + 1) {
+        if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
             AppendDecoded(fieldValue, chars);
         }
         if (lt == std::string_view::npos) {
@@ -343,7 +349,10 @@ AdifDocument ParseAdx(std::string_view content) {
             }
             stack.pop_back();
             if (inField && stack.size() == recordDepth) {
-                record.fields.push_back({fieldName, Cp1252FromUtf8(fieldValue)});
+                if (record.fields.empty()) {
+                    record.fields.reserve(32);
+                }
+                record.fields.push_back({std::move(fieldName), Cp1252FromUtf8(fieldValue)});
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
                 record.number = doc.records.size() + 1;
@@ -370,13 +379,15 @@ AdifDocument ParseAdx(std::string_view content) {
                 "gelesen.");
             break;
         }
-        stack.push_back(tag.name);
+        if (opensField) {
+            fieldName = FieldNameOf(tag);
+        }
+        stack.push_back(std::move(tag.name));
         if (opensRecord) {
             inRecord = true;
             recordDepth = stack.size();
         } else if (opensField) {
             inField = true;
-            fieldName = FieldNameOf(tag);
             fieldValue.clear();
         }
     }

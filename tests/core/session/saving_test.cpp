@@ -189,8 +189,14 @@ TEST_F(SessionTest, ChosenOlderVariantIsComparedAndChanged) {
     prompts.masterAnswers = {MasterDecision::Change};
     w.CreateLog();
     ASSERT_EQ(CountQsos(Paths()), 4);
-    EXPECT_EQ(SavedMaster(0).name.View(), "Hans-Peter");
-    EXPECT_EQ(SavedMaster(0).variant, 1);
+    MasterRecord want{};
+    want.call = "DL1ABC";
+    want.name = "Hans-Peter";
+    want.locator = "JO50AB";
+    want.variant = 1;
+    want.datum = "17.05.2024";
+    want.startTime = "14:35";
+    EXPECT_EQ(Bytes(SavedMaster(0)), Bytes(want));
     EXPECT_EQ(Bytes(SavedMaster(2)), otto);
     EXPECT_EQ(SavedQso(3).masterIndex.Get(), 0);
     EXPECT_EQ(SavedQso(3).masterVariant, 1);
