@@ -6,6 +6,7 @@
 #include "core/config/integer_text.h"
 #include "core/logview/line_format.h"
 #include "core/session/main_window.h"
+#include "core/station/station_port.h"
 #include "core/store/master_file.h"
 #include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
@@ -31,6 +32,9 @@ void MainWindow::CreateLog() {
     // A full log refuses the save before the master-data question and before a new master
     // record is appended: a refused save writes nothing to any of the log's files.
     RefuseWhenLogFull(paths_);
+    if (station != nullptr && !station->ConfirmSave(*this)) {
+        return;
+    }
 
     const std::uint8_t decision = DecideMasterData();
     if (decision == kMasterCancel) {

@@ -49,6 +49,10 @@ class ScriptedPrompts final : public Prompts {
         repairOffers.push_back(findings);
         return repairAnswer;
     }
+    bool ConfirmDuplicate(const std::string& earlierLine) override {
+        duplicateLines.push_back(earlierLine);
+        return duplicateAnswer;
+    }
 
     std::deque<MasterDecision> masterAnswers;
     FieldChoice fieldChoice = FieldChoice::None;
@@ -56,6 +60,8 @@ class ScriptedPrompts final : public Prompts {
     bool exitAnswer = false;
     bool repairAnswer = false;
     std::vector<std::string> repairOffers;
+    bool duplicateAnswer = false;
+    std::vector<std::string> duplicateLines;  // every duplicate question, in order
     int masterQuestions = 0;
     int fieldQuestions = 0;
     int locatorQuestions = 0;
