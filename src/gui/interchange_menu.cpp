@@ -97,6 +97,9 @@ void ExportEdiClick(QWidget* window, MainWindow& model) {
         form.BandBox->addItem(ToQt(std::string(band)));
     }
     form.BandBox->setCurrentIndex(1);
+    // The hint in the empty contest field is read whole.
+    form.Contest->setMinimumWidth(
+        form.Contest->fontMetrics().horizontalAdvance(form.Contest->placeholderText()) + 16);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
