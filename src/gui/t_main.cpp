@@ -16,6 +16,7 @@
 #include "gui/error_boundary.h"
 #include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
+#include "gui/station_panel.h"
 #include "gui/t_about_box.h"
 #include "ui_t_main.h"
 
@@ -230,6 +231,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
     ConnectExtras();
+    station_ = new StationPanel(this, *model_, prompts_, *ui_);
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
 
@@ -297,7 +299,10 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     }
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The station panel stops its device threads and unhooks itself while the model lives.
+    delete station_;
+}
 
 void TMain::FitLayoutToFonts() {
     // The form's pixel positions are made for narrower fonts than Linux has; where a text
@@ -450,6 +455,9 @@ void TMain::Push() {
             break;
     }
     model_->view.focus = Control::None;
+    if (station_ != nullptr) {
+        station_->Refresh();
+    }
 }
 
 bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {

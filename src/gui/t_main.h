@@ -23,6 +23,8 @@ class MapBinding;
 
 namespace kestrel::gui {
 
+class StationPanel;
+
 class TMain : public QMainWindow {
     Q_OBJECT
   public:
@@ -83,6 +85,7 @@ class TMain : public QMainWindow {
     MapBinding* mapBinding_ = nullptr;
     QtDesktop qtDesktop_;
     DesktopPort* desktop_ = nullptr;
+    StationPanel* station_ = nullptr;  // owned by the window as a child object
 };
 
 }  // namespace kestrel::gui
