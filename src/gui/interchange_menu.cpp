@@ -103,6 +103,9 @@ void ExportEdiClick(QWidget* window, MainWindow& model) {
         form.BandBox->addItem(ToQt(std::string(band)));
     }
     form.BandBox->setCurrentIndex(1);
+    // The hint in the empty contest field is read whole.
+    form.Contest->setMinimumWidth(
+        form.Contest->fontMetrics().horizontalAdvance(form.Contest->placeholderText()) + 16);
     // One field per header key; the contest name has its own field above.
     const EdiHeader stored = LoadEdiSettings(model.BaseDir());
     std::vector<std::pair<std::string_view, QLineEdit*>> fields;
