@@ -1,5 +1,6 @@
 #include "gui/t_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include "gui/error_boundary.h"
 #include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
+#include "gui/station_panel.h"
 #include "gui/t_about_box.h"
 #include "ui_t_main.h"
 
@@ -179,6 +181,18 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         box->setMaxVisibleItems(4);
     }
     FitLayoutToFonts();
+    // Tab from the input line leads first to the fields it cannot always fill: the locator
+    // field (a QRA locator reads as a call sign there), DOK, Name and QTH; then the rest.
+    {
+        const std::vector<QWidget*> order{
+            ui_->Eingabe, ui_->LocatorBox, ui_->DOK,      ui_->Name,    ui_->QTH,
+            ui_->Zeit,    ui_->Call,       ui_->RSTg,     ui_->RSTe,    ui_->ModeBox,
+            ui_->QRGbox,  ui_->QSL_AN,     ui_->QSL_AB,   ui_->YL,      ui_->Datum,
+            ui_->StammSatzC, ui_->PButton1, ui_->MButton1};
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            setTabOrder(order[i], order[i + 1]);
+        }
+    }
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
 
@@ -217,6 +231,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
     ConnectExtras();
+    station_ = new StationPanel(this, *model_, prompts_, *ui_);
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
 
@@ -284,7 +299,10 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     }
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The station panel stops its device threads and unhooks itself while the model lives.
+    delete station_;
+}
 
 void TMain::FitLayoutToFonts() {
     // The form's pixel positions are made for narrower fonts than Linux has; where a text
@@ -331,6 +349,20 @@ void TMain::Handle(const std::function<void()>& handler) {
     Pull();
     RunGuarded(this, handler);
     Push();
+    ReclaimFocus();
+}
+
+void TMain::ReclaimFocus() {
+    // After a modal dialog nobody but a window manager hands the focus back, and the window's
+    // shortcuts (F12, F11, F10, Ctrl+X) only fire while it is the active window.
+    // The check waits until the closed dialog's own deactivation has been processed.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && QApplication::activeModalWidget() == nullptr &&
+            QApplication::activeWindow() == nullptr) {
+            activateWindow();
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 void TMain::Pull() {
@@ -423,6 +455,9 @@ void TMain::Push() {
             break;
     }
     model_->view.focus = Control::None;
+    if (station_ != nullptr) {
+        station_->Refresh();
+    }
 }
 
 bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
@@ -525,6 +560,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::Exit() {
     bool confirmed = false;
     RunGuarded(this, [&] { confirmed = model_->RequestExit(); });
+    ReclaimFocus();
     if (confirmed) {
         emit exitConfirmed(1);
     }

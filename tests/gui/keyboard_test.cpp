@@ -204,7 +204,10 @@ class KeyboardTest : public QObject {
             QCOMPARE(qobject_cast<QLineEdit*>(Field(name))->text(), expected);
         }
         QCOMPARE(Form().Eingabe->text(), QString());
+        // The window has the keys again after the dialog: F12 saves at once.
         QTRY_COMPARE(Focus(), Form().Eingabe);
+        Press(Qt::Key_F12);
+        QCOMPARE(CountQsos(Paths()), 1);
     }
 
     // The commands and the info mark end up in the saved record; a lone ";" is no command.
@@ -288,7 +291,8 @@ class KeyboardTest : public QObject {
         QCOMPARE(box->count(), 1);
         QVERIFY(arrow().width() >= 10);  // the button shows that there is a list
         box->setEditText(QString());
-        box->setFocus();
+        Press(Qt::Key_Tab);  // the locator field is the first stop after the input line
+        QCOMPARE(Focus(), box);
         Press(Qt::Key_Down, Qt::AltModifier);
         QTRY_VERIFY(box->view()->isVisible());
         Press(Qt::Key_Return);

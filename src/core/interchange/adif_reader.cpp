@@ -1,5 +1,6 @@
 #include "core/interchange/adif_reader.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/common/codepage.h"
@@ -26,6 +27,18 @@ bool IsNameChar(char c) {
 std::string Quoted(std::string_view text) {
     // Problem messages quote bits of an outside file: keep them short and printable.
     return "'" + AsciiOf(text.substr(0, 40)) + "'";
+}
+
+// The field's text in Windows-1252; a text that loses characters on the way is noted with
+// its original in the record.
+std::string FromUtf8Noting(AdifRecord& record, const std::string& name, std::string_view utf8) {
+    std::string text = Cp1252FromUtf8(utf8);
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && Cp1252ToUtf8(text) != utf8) {
+        record.changed.push_back({name, std::string(utf8)});
+    }
+    return text;
 }
 
 }  // namespace
@@ -91,6 +104,7 @@ AdifDocument ParseAdi(std::string_view content) {
             if (name == "EOH") {
                 // Whatever came before was the header.
                 current.fields.clear();
+                current.changed.clear();
             } else if (name == "EOR") {
                 current.number = doc.records.size() + 1;
                 doc.records.push_back(std::move(current));
@@ -122,7 +136,8 @@ AdifDocument ParseAdi(std::string_view content) {
         if (current.fields.empty()) {
             current.fields.reserve(32);
         }
-        current.fields.push_back({std::move(name), utf8 ? Cp1252FromUtf8(raw) : std::string(raw)});
+        std::string value = utf8 ? FromUtf8Noting(current, name, raw) : std::string(raw);
+        current.fields.push_back({std::move(name), std::move(value)});
         pos = dataStart + length;
     }
     if (!current.fields.empty()) {
@@ -352,7 +367,8 @@ AdifDocument ParseAdx(std::string_view content) {
                 if (record.fields.empty()) {
                     record.fields.reserve(32);
                 }
-                record.fields.push_back({std::move(fieldName), Cp1252FromUtf8(fieldValue)});
+                std::string value = FromUtf8Noting(record, fieldName, fieldValue);
+                record.fields.push_back({std::move(fieldName), std::move(value)});
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
                 record.number = doc.records.size() + 1;
@@ -369,7 +385,7 @@ AdifDocument ParseAdx(std::string_view content) {
             if (opensField) {
                 record.fields.push_back({FieldNameOf(tag), std::string()});
             } else if (opensRecord) {
-                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}});
+                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}, {}});
             }
             continue;
         }
