@@ -149,7 +149,7 @@ class StationTest : public QObject {
         QCOMPARE(rot_get_position(rot, &az, &el), RIG_OK);
         rot_close(rot);
         rot_cleanup(rot);
-        QVERIFY2(std::abs(az - bearing) < 0.5, qPrintable(QString::number(az)));
+        QVERIFY2(std::abs(az - static_cast<azimuth_t>(bearing)) < 0.5F, qPrintable(QString::number(az)));
 
         // A rig that stops answering is reported; the window keeps taking entries.
         rigctld.Stop();
