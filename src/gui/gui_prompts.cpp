@@ -61,4 +61,14 @@ bool GuiPrompts::OfferRepair(const std::string& findings) {
     return RunModal(box, owner_) == QMessageBox::Yes;
 }
 
+bool GuiPrompts::ConfirmDuplicate(const std::string& earlierLine) {
+    QMessageBox box(QMessageBox::Warning, ToQt(kApplicationTitle),
+                    QStringLiteral("Doppelte Verbindung – trotzdem speichern?"),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setInformativeText(ToQt(earlierLine));
+    // Enter must not save a duplicate by accident.
+    box.setDefaultButton(QMessageBox::No);
+    return RunModal(box, owner_) == QMessageBox::Yes;
+}
+
 }  // namespace kestrel::gui

@@ -15,6 +15,7 @@ class GuiPrompts final : public Prompts {
     bool AskOwnLocator(std::string& locator) override;
     bool ConfirmExit() override;
     bool OfferRepair(const std::string& findings) override;
+    bool ConfirmDuplicate(const std::string& earlierLine) override;
 
   private:
     QWidget* owner_;

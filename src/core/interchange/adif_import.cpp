@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,13 +28,12 @@ namespace {
 
 constexpr std::size_t kProgressStep = 256;
 
-std::string App(std::string_view name) {
-    return std::string(kAppPrefix) + std::string(name);
-}
+// Our own fields by their full names, spelt out so that no look-up builds a name.
+static_assert(kAppPrefix == "APP_KESTREL_");
 
 // The international field when the file has one, else the plain one.
-std::string_view Preferred(const AdifRecord& r, std::string_view name) {
-    if (const std::string* intl = r.Find(std::string(name) + "_INTL")) {
+std::string_view Preferred(const AdifRecord& r, std::string_view name, std::string_view intlName) {
+    if (const std::string* intl = r.Find(intlName)) {
         return *intl;
     }
     return r.Get(name);
@@ -157,7 +158,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
-        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get(App("MODE")));
+        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get("APP_KESTREL_MODE"));
     if (!mode.storable) {
         std::string shown(TrimAscii(r.Get("MODE")));
         if (!TrimAscii(r.Get("SUBMODE")).empty()) {
@@ -178,9 +179,9 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
 
     q.rstSent = TrimAscii(r.Get("RST_SENT"));
     q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
-    const std::string* appLocator = r.Find(App("LOCATOR"));
+    const std::string* appLocator = r.Find("APP_KESTREL_LOCATOR");
     q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
-    if (const std::string* own = r.Find(App("MY_LOCATOR"))) {
+    if (const std::string* own = r.Find("APP_KESTREL_MY_LOCATOR")) {
         q.ownLocator = TrimAscii(*own);
     } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
         q.ownLocator = TrimAscii(*grid);
@@ -191,7 +192,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
     // files get both from the locators, as the main window would show them.
     const std::string* distance = r.Find("DISTANCE");
-    const std::string* bearing = r.Find(App("BEARING"));
+    const std::string* bearing = r.Find("APP_KESTREL_BEARING");
     if (distance == nullptr || bearing == nullptr) {
         const DistanceBearingTexts computed =
             DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
@@ -209,12 +210,12 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
         q.winkel = WholeNumberText(*bearing);
     }
 
-    if (const std::string* remark = r.Find(App("REMARK"))) {
+    if (const std::string* remark = r.Find("APP_KESTREL_REMARK")) {
         q.bemerkung = *remark;
     } else {
-        q.bemerkung = Preferred(r, "COMMENT");
+        q.bemerkung = Preferred(r, "COMMENT", "COMMENT_INTL");
     }
-    if (const std::string* info = r.Find(App("INFO"))) {
+    if (const std::string* info = r.Find("APP_KESTREL_INFO")) {
         q.infoText = *info;
     } else if (const std::string* srx = r.Find("SRX_STRING")) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
@@ -222,23 +223,99 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     } else {
         q.infoText = TrimAscii(r.Get("SRX"));
     }
-    q.infoMark.Set(IsYes(r.Get(App("INFOMARK"))));
-    q.portable.Set(IsYes(r.Get(App("PORTABLE"))));
-    q.mobile.Set(IsYes(r.Get(App("MOBILE"))));
+    q.infoMark.Set(IsYes(r.Get("APP_KESTREL_INFOMARK")));
+    q.portable.Set(IsYes(r.Get("APP_KESTREL_PORTABLE")));
+    q.mobile.Set(IsYes(r.Get("APP_KESTREL_MOBILE")));
     q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
     const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(Preferred(r, "NAME"));
-    m.qth = TrimAscii(Preferred(r, "QTH"));
+    m.name = TrimAscii(Preferred(r, "NAME", "NAME_INTL"));
+    m.qth = TrimAscii(Preferred(r, "QTH", "QTH_INTL"));
     m.dok = TrimAscii(r.Get("DARC_DOK"));
-    m.yl.Set(IsYes(r.Get(App("YL"))));
+    m.yl.Set(IsYes(r.Get("APP_KESTREL_YL")));
     m.locator = q.locator.View();
     m.datum = q.datum.View();
     m.startTime = q.startTime.View();
     m.call = MasterCallOf(q.call.View());
     return d;
+}
+
+// Whether the conversion stores the text of this field: the fields it reads text from, each
+// unless a field it prefers is there.
+bool IsStoredText(const AdifRecord& r, std::string_view name) {
+    static constexpr std::string_view kAlways[] = {
+        "CALL",     "RST_SENT",        "RST_RCVD",          "DARC_DOK",
+        "NAME_INTL", "QTH_INTL",       "APP_KESTREL_REMARK", "APP_KESTREL_INFO",
+        "APP_KESTREL_LOCATOR", "APP_KESTREL_MY_LOCATOR"};
+    for (const std::string_view n : kAlways) {
+        if (name == n) {
+            return true;
+        }
+    }
+    if (name == "NAME" || name == "QTH") {
+        return r.Find(std::string(name) + "_INTL") == nullptr;
+    }
+    if (name == "COMMENT" || name == "COMMENT_INTL") {
+        return r.Find("APP_KESTREL_REMARK") == nullptr &&
+               (name == "COMMENT_INTL" || r.Find("COMMENT_INTL") == nullptr);
+    }
+    if (name == "GRIDSQUARE") {
+        return r.Find("APP_KESTREL_LOCATOR") == nullptr;
+    }
+    if (name == "MY_GRIDSQUARE") {
+        return r.Find("APP_KESTREL_MY_LOCATOR") == nullptr;
+    }
+    if (name == "SRX_STRING") {
+        return r.Find("APP_KESTREL_INFO") == nullptr;
+    }
+    if (name == "SRX") {
+        return r.Find("APP_KESTREL_INFO") == nullptr && r.Find("SRX_STRING") == nullptr;
+    }
+    return false;
+}
+
+// "U+0142" for each character Windows-1252 has not, so that a line in the log's character
+// set can still show the original text exactly.
+std::string ShownInCp1252(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80                ? 1
+                                   : (b & 0xE0) == 0xC0    ? 2
+                                   : (b & 0xF0) == 0xE0    ? 3
+                                   : (b & 0xF8) == 0xF0    ? 4
+                                                           : 1;
+        const std::string_view one = utf8.substr(i, length);
+        const bool whole =
+            one.size() == length &&
+            std::all_of(one.begin() + 1, one.end(),
+                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+        if (b >= 0x80 && (length == 1 || !whole)) {
+            // Not UTF-8, or a character cut off: the byte itself.
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned>(b));
+            out += code;
+            ++i;
+            continue;
+        }
+        const std::string cp1252 = Cp1252FromUtf8(one);
+        if (Cp1252ToUtf8(cp1252) == one) {
+            out += cp1252;
+        } else {
+            char32_t cp = length == 1 ? b : b & (0x7F >> length);
+            for (std::size_t k = 1; k < one.size(); ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(cp));
+            out += code;
+        }
+        i += length;
+    }
+    return out;
 }
 
 struct LatestVariant {
@@ -362,6 +439,12 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
         d->qso.masterIndex = use.masterIndex;
         d->qso.masterVariant = use.variant;
         plan.qsos.push_back(d->qso);
+        for (const AdifChangedText& c : r.changed) {
+            if (IsStoredText(r, c.name)) {
+                s.changedTexts.push_back(
+                    {r.number, d->qso.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
+            }
+        }
         if (!d->mappedFrom.empty()) {
             ++s.mappedModes[d->mappedFrom];
         }
@@ -460,6 +543,17 @@ std::vector<std::string> FormatImportSummary(const ImportSummary& s) {
     }
     for (std::string& line : lines) {
         line = Cp1252FromUtf8(line);
+    }
+    if (!s.cancelled && !s.changedTexts.empty()) {
+        lines.push_back(Cp1252FromUtf8(
+            "An den Zeichensatz des Logs (Windows-1252) angepasst, nicht darstellbare Zeichen "
+            "als \"?\" gespeichert: " +
+            std::to_string(s.changedTexts.size()) + " Texte"));
+        for (const ImportTextChange& c : s.changedTexts) {
+            lines.push_back(Cp1252FromUtf8("  Datensatz " + std::to_string(c.recordNumber)) +
+                            " (" + c.call + "), " + c.field + ": '" + c.stored +
+                            Cp1252FromUtf8("' statt '") + ShownInCp1252(c.original) + "'");
+        }
     }
     if (!s.cancelled) {
         for (const ImportRefusal& r : s.refused) {

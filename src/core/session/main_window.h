@@ -18,6 +18,8 @@
 
 namespace kestrel {
 
+class StationPort;
+
 inline constexpr const char* kApplicationTitle = "Kestrel UKW-Logbuch";
 inline constexpr const char* kMainCaption = "Windows Kestrel UKW-Logbuch v0.5.0 Beta";
 
@@ -195,6 +197,8 @@ class MainWindow {
     LoggingState state;
     std::string remarkText;  // RemarkText
     InfoState tInfos;
+    // The additions around the log (duplicate warning, call history); none unless switched on.
+    StationPort* station = nullptr;
 
   private:
     // A switch to another log: paths, lookup results and summary of the new log.

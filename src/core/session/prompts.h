@@ -33,6 +33,13 @@ class Prompts {
         (void)findings;
         return false;
     }
+    // "Doppelte Verbindung – trotzdem speichern?" with the earlier contact's summary line —
+    // true to save all the same. Only the duplicate warning asks it; dialogs that never meet
+    // it need not answer.
+    virtual bool ConfirmDuplicate(const std::string& earlierLine) {
+        (void)earlierLine;
+        return true;
+    }
 };
 
 }  // namespace kestrel

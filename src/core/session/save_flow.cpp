@@ -6,6 +6,7 @@
 #include "core/config/integer_text.h"
 #include "core/logview/line_format.h"
 #include "core/session/main_window.h"
+#include "core/station/station_port.h"
 #include "core/store/master_file.h"
 #include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
@@ -31,6 +32,9 @@ void MainWindow::CreateLog() {
     // A full log refuses the save before the master-data question and before a new master
     // record is appended: a refused save writes nothing to any of the log's files.
     RefuseWhenLogFull(paths_);
+    if (station != nullptr && !station->ConfirmSave(*this)) {
+        return;
+    }
 
     const std::uint8_t decision = DecideMasterData();
     if (decision == kMasterCancel) {
@@ -161,9 +165,15 @@ void MainWindow::SaveQso(const MasterRecord& master, const QsoRecord& q,
         // QSO, not the one this window saved last.
         QsoRecord previous{};
         ReadQso(paths_, static_cast<std::uint16_t>(countBefore - 1), previous);
-        view.allLabel2 = " " + FormatSummaryLine(previous, static_cast<std::uint32_t>(countBefore));
+        std::string above(1, ' ');
+        above += FormatSummaryLine(previous, static_cast<std::uint32_t>(countBefore));
+        view.allLabel2 = above;
     }
-    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy
+    // (-Wrestrict).
+    std::string summary(1, ' ');
+    summary += FormatSummaryLine(q, static_cast<std::uint32_t>(number));
+    PushSummaryLine(summary);
     state.nextQsoNumber = number + 1;
     view.qso = std::to_string(state.nextQsoNumber);
     ClearEntryFields();

@@ -133,7 +133,7 @@ std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t si
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         if (n == 0) {
             break;

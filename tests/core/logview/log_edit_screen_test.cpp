@@ -203,6 +203,9 @@ TEST_F(LogEditScreenTest, NewMasterDataIsAppendedAsTheNextVariant) {
 }
 
 TEST_F(LogEditScreenTest, ChangedMasterDataOverwritesTheRecordInUse) {
+    // The log clock with the station's offset, just after local midnight: yesterday's date.
+    settings.utc = -2;
+    clock.Set(DateToValue({2024, 5, 17}), TimeToValue({1, 10, 0, 0}));
     prompts.answers = {MasterDecision::Change};
     LogEditScreen d = Open();
     d.edit13 = "Potsdam";
@@ -214,8 +217,8 @@ TEST_F(LogEditScreenTest, ChangedMasterDataOverwritesTheRecordInUse) {
     // The record keeps its call and variant and takes the fields and the clock's date and time.
     want.qth = "Potsdam";
     want.yl = true;
-    want.datum = "17.05.2024";
-    want.startTime = "14:35";
+    want.datum = "16.05.2024";
+    want.startTime = "23:10";
     EXPECT_EQ(Bytes(SavedMaster(1)), Bytes(want));
     EXPECT_EQ(Bytes(SavedMaster(0)) + Bytes(SavedMaster(2)), others);
     EXPECT_EQ(SavedQso(2).masterIndex.Get(), 1);
