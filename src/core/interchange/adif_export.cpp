@@ -10,6 +10,7 @@
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/export_file.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_limits.h"
 #include "core/store/record_file.h"
 
 namespace kestrel {
@@ -347,7 +348,11 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
     WriteHeader(w, station, clock, format);
     Problems problems(result.problems);
     if (auto qsoFile = RecordFile::OpenExisting(log.logPath, false)) {
-        const auto count = static_cast<std::size_t>(qsoFile->Count(sizeof(QsoRecord)));
+        const std::int64_t records = qsoFile->Count(sizeof(QsoRecord));
+        // A file larger than a log can be did not come from a log we wrote; refuse it before
+        // a single block is converted, or the export would run for hours into a huge file.
+        RefuseOversizedFile(log.logPath, records, false);
+        const auto count = static_cast<std::size_t>(records);
         if (file == nullptr) {
             w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
         }
