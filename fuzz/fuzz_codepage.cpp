@@ -10,8 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = fuzz::AsView(data, size);
     // Any bytes as UTF-8, valid or not, become some single-byte text without failing.
     (void)Cp1252FromUtf8(bytes);
-    // Every single-byte text survives the way out to UTF-8 and back.
-    if (Cp1252FromUtf8(Cp1252ToUtf8(bytes)) != bytes) {
+    // Every text of characters Windows-1252 defines survives the way out to UTF-8 and back;
+    // its five unassigned bytes have no character to go to.
+    if (bytes.find_first_of("\x81\x8D\x8F\x90\x9D") == std::string_view::npos &&
+        Cp1252FromUtf8(Cp1252ToUtf8(bytes)) != bytes) {
         std::abort();
     }
     return 0;

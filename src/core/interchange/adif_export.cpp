@@ -348,11 +348,9 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
     WriteHeader(w, station, clock, format);
     Problems problems(result.problems);
     if (auto qsoFile = RecordFile::OpenExisting(log.logPath, false)) {
-        const std::int64_t records = qsoFile->Count(sizeof(QsoRecord));
-        // A file larger than a log can be did not come from a log we wrote; refuse it before
-        // a single block is converted, or the export would run for hours into a huge file.
-        RefuseOversizedFile(log.logPath, records, false);
-        const auto count = static_cast<std::size_t>(records);
+        // A file bigger than any log is refused before memory is set aside for it.
+        RefuseOversizedFile(log.logPath, qsoFile->Count(sizeof(QsoRecord)), false);
+        const auto count = static_cast<std::size_t>(qsoFile->Count(sizeof(QsoRecord)));
         if (file == nullptr) {
             w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
         }
