@@ -68,6 +68,10 @@ std::string WordPattern(std::string_view word) {
             c = '$';
         } else if (c >= '0' && c <= '9') {
             c = '#';
+        } else if (c == '#' || c == '$') {
+            // Typed as they are, these would pass for a digit or a letter: "1.2.##" would be
+            // taken for a date and stored as 01.02.20##. They get a character no mask holds.
+            c = '?';
         }
     }
     return pattern;

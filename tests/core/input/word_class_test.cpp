@@ -24,6 +24,8 @@ TEST(ClassifyWord, RecognisesEveryEntryByItsShape) {
         {{"JN49"}, WordClass::Unknown},
         {{"B01", "B1", "K"}, WordClass::Dok},
         {{"DA", "OK1", "Hans", "Hans Peter", "Bad Tölz", "", " ", "ÄÖÜ1ß"}, WordClass::Unknown},
+        // A typed "#" or "$" is neither digit nor letter.
+        {{"5#", "1#:30", "$##", "Q$1A"}, WordClass::Unknown},
         {{"59", "599", "59A", "1230", "144300"}, WordClass::Report},
         {{"12.03.", "1.2.2001", "1.2.", "24.12.50"}, WordClass::Date},
         // Only the first character makes a command.
@@ -73,6 +75,7 @@ TEST(NormaliseDate, FollowsTheLongestMatchingMask) {
         {"1.12.2001", "01.12.2001"},
         {"12.12.2001", "12.12.2001"},
         {"1.2.3", "01.02.2026"},
+        {"1.2.##", "01.02.2026"},  // a typed "#" is no digit of the year
         {"12.12.20011", "12.12.20011"},
         {"45.13.2001", "45.13.2001"},
         {"1.2.2001xyz", "01.02.2001"},
