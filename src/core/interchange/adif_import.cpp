@@ -19,6 +19,7 @@
 #include "core/geo/distance.h"
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 #include "core/store/record_file.h"
 
@@ -322,61 +323,6 @@ struct LatestVariant {
     std::uint8_t variant = 0;
 };
 
-// The record we keep of a file before an import writes to it: enough to give it back its
-// exact former bytes.
-class FileRestorePoint {
-  public:
-    FileRestorePoint(std::string path, std::size_t recordSize) : path_(std::move(path)) {
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                throw IoError(errno, path_);
-            }
-            return;
-        }
-        existed_ = true;
-        size_ = static_cast<std::int64_t>(st.st_size);
-        writeOffset_ =
-            size_ / static_cast<std::int64_t>(recordSize) * static_cast<std::int64_t>(recordSize);
-        // A trailing partial record is overwritten by the first new record, as every append
-        // does; keep its bytes.
-        if (size_ > writeOffset_) {
-            auto file = RecordFile::OpenExisting(path_, false);
-            if (file) {
-                tail_.resize(static_cast<std::size_t>(size_ - writeOffset_));
-                file->ReadAt(writeOffset_, tail_.data(), tail_.size());
-                file->Close();
-            }
-        }
-    }
-
-    [[nodiscard]] std::int64_t WriteOffset() const { return writeOffset_; }
-
-    // Best effort: this runs while another error is on its way to the operator.
-    void Restore() const noexcept {
-        if (!existed_) {
-            ::unlink(path_.c_str());
-            return;
-        }
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        if (::ftruncate(fd, static_cast<off_t>(size_)) == 0 && !tail_.empty()) {
-            (void)::pwrite(fd, tail_.data(), tail_.size(), static_cast<off_t>(writeOffset_));
-        }
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-
-  private:
-    std::string path_;
-    bool existed_ = false;
-    std::int64_t size_ = 0;
-    std::int64_t writeOffset_ = 0;
-    std::string tail_;
-};
-
 // An exchange file of a whole log of 65,536 QSOs stays far below this; a bigger file is not
 // taken into memory.
 constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
@@ -511,15 +457,15 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
     return plan;
 }
 
-void CommitImport(const LogPaths& log, const ImportPlan& plan) {
+namespace {
+
+// Appends the plan inside a change that already holds the log's lock.
+void CommitPlan(LogTransaction& change, const ImportPlan& plan) {
     if (plan.qsos.empty()) {
         return;
     }
-    const FileRestorePoint masterPoint(log.stdPath, sizeof(MasterRecord));
-    const FileRestorePoint qsoPoint(log.logPath, sizeof(QsoRecord));
-    const FileRestorePoint indexPoint(log.lidPath, sizeof(LogIndexRecord));
-    const std::int64_t qsoCount = qsoPoint.WriteOffset() / std::int64_t{sizeof(QsoRecord)};
-    const std::int64_t masterCount = masterPoint.WriteOffset() / std::int64_t{sizeof(MasterRecord)};
+    const std::int64_t qsoCount = change.QsoCount();
+    const std::int64_t masterCount = change.MasterCount();
     if (qsoCount + static_cast<std::int64_t>(plan.qsos.size()) > kMaxRecordsPerFile) {
         throw LimitError(Cp1252FromUtf8(
             "Der Import passt nicht ins Log: es fasst höchstens 65536 QSOs, enthält " +
@@ -541,54 +487,35 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
                 "Das Log hat sich seit dem Lesen geändert. Es wurde nichts importiert."));
         }
     }
+    // One change: after a failure, a killed process or a power cut the log holds all of the
+    // import or none of it.
+    change.AppendMasters(plan.masters);
+    change.AppendQsos(plan.qsos);
+    change.Commit();
+}
 
-    std::vector<LogIndexRecord> entries;
-    entries.reserve(plan.qsos.size());
-    for (std::size_t i = 0; i < plan.qsos.size(); ++i) {
-        entries.push_back(MakeLogIndexRecord(
-            static_cast<std::uint16_t>(qsoCount + static_cast<std::int64_t>(i)), plan.qsos[i]));
-    }
+}  // namespace
 
-    try {
-        // Master records first, then QSOs, then their index entries: at no moment does a
-        // written record point at one that is not yet there.
-        std::optional<RecordFile> masters;
-        if (!plan.masters.empty()) {
-            masters.emplace(RecordFile::OpenOrCreate(log.stdPath));
-            masters->WriteAt(masterPoint.WriteOffset(), plan.masters.data(),
-                             plan.masters.size() * sizeof(MasterRecord));
-        }
-        RecordFile qsos = RecordFile::OpenOrCreate(log.logPath);
-        qsos.WriteAt(qsoPoint.WriteOffset(), plan.qsos.data(),
-                     plan.qsos.size() * sizeof(QsoRecord));
-        RecordFile index = RecordFile::OpenOrCreate(log.lidPath);
-        index.WriteAt(indexPoint.WriteOffset(), entries.data(),
-                      entries.size() * sizeof(LogIndexRecord));
-        if (masters) {
-            masters->Sync();
-            masters->Close();
-        }
-        qsos.Sync();
-        qsos.Close();
-        index.Sync();
-        index.Close();
-    } catch (...) {
-        indexPoint.Restore();
-        qsoPoint.Restore();
-        masterPoint.Restore();
-        throw;
+void CommitImport(const LogPaths& log, const ImportPlan& plan) {
+    if (plan.qsos.empty()) {
+        return;
     }
+    LogTransaction change(log);
+    CommitPlan(change, plan);
 }
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {
     RefuseWithoutOwnCall(station.myCall);
     const AdifDocument doc = ParseAdif(content);
+    // The lock is held from reading the log to the last write, so the duplicates and master
+    // variants are judged against what another station logged up to this moment.
+    LogTransaction change(log);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
     ImportPlan plan = PlanAdifImport(doc, qsos, masters, station, progress);
     if (!plan.summary.cancelled) {
-        CommitImport(log, plan);
+        CommitPlan(change, plan);
     }
     return std::move(plan.summary);
 }

@@ -14,6 +14,7 @@
 #include "core/session/prompts.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "support/shifted_clock.h"
 #include "support/temp_dir.h"
 
 namespace kestrel::test {
@@ -100,7 +101,7 @@ class LogTest : public ::testing::Test {
     QsoRecord currentQso{};
     MasterRecord currentMaster{};
     std::int32_t editIndex = -1;
-    FixedClock clock{DateToValue({2024, 5, 17}), TimeToValue({14, 35, 12, 0})};
+    ShiftedClock clock{DateToValue({2024, 5, 17}), TimeToValue({14, 35, 12, 0})};
     ScriptedMasterDecision prompts;
 };
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/common/clock.h"
 #include "core/common/datetime.h"
@@ -16,6 +16,7 @@
 #include "core/session/main_window.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "support/shifted_clock.h"
 #include "support/temp_dir.h"
 
 namespace kestrel::test {
@@ -44,36 +45,26 @@ class ScriptedPrompts final : public Prompts {
         return true;
     }
     bool ConfirmExit() override { return exitAnswer; }
+    bool OfferRepair(const std::string& findings) override {
+        repairOffers.push_back(findings);
+        return repairAnswer;
+    }
+    bool ConfirmDuplicate(const std::string& earlierLine) override {
+        duplicateLines.push_back(earlierLine);
+        return duplicateAnswer;
+    }
 
     std::deque<MasterDecision> masterAnswers;
     FieldChoice fieldChoice = FieldChoice::None;
     std::string ownLocatorAnswer;
     bool exitAnswer = false;
+    bool repairAnswer = false;
+    std::vector<std::string> repairOffers;
+    bool duplicateAnswer = false;
+    std::vector<std::string> duplicateLines;  // every duplicate question, in order
     int masterQuestions = 0;
     int fieldQuestions = 0;
     int locatorQuestions = 0;
-};
-
-// A clock that applies the hour offset it is asked with, as the log clock does, so a caller
-// that forgets to pass the station's offset shows the wrong time.
-class ShiftedClock final : public Clock {
-  public:
-    ShiftedClock(DateTime date, DateTime time) : date_(date), time_(time) {}
-    void Set(DateTime date, DateTime time) {
-        date_ = date;
-        time_ = time;
-    }
-    [[nodiscard]] DateTime GetTime(std::int32_t hourOffset) const override {
-        const DateTime t = time_ + hourOffset / 24.0;
-        return t - std::floor(t);
-    }
-    [[nodiscard]] DateTime GetDate(std::int32_t hourOffset) const override {
-        return date_ + std::floor(time_ + hourOffset / 24.0);
-    }
-
-  private:
-    DateTime date_;
-    DateTime time_;
 };
 
 // One line of the DXCC database: country in columns 1 to 26, prefix from column 34.
