@@ -10,6 +10,7 @@
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/export_file.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_limits.h"
 #include "core/store/record_file.h"
 
 namespace kestrel {
@@ -347,7 +348,10 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
     WriteHeader(w, station, clock, format);
     Problems problems(result.problems);
     if (auto qsoFile = RecordFile::OpenExisting(log.logPath, false)) {
-        const auto count = static_cast<std::size_t>(qsoFile->Count(sizeof(QsoRecord)));
+        const std::int64_t records = qsoFile->Count(sizeof(QsoRecord));
+        // A file bigger than any log is refused before a byte of it is exported.
+        RefuseOversizedFile(log.logPath, records, false);
+        const auto count = static_cast<std::size_t>(records);
         if (file == nullptr) {
             w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
         }
