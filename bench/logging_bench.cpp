@@ -1,7 +1,7 @@
 // The work of one key press in the main window on a full log: the call lookup (DXCC look-up
 // over the shipped database plus a scan of the log index of 65,535 QSOs), for a call near the
 // end of the log and for a call never worked, against a raw read of the same index and
-// database bytes in the same run (target: within 3 times). And saving a contact for a known
+// database bytes in the same run (target: within 2 times). And saving a contact for a known
 // call with F12, flush included.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
@@ -105,23 +106,31 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Each look-up is timed right beside the raw read, and the medians compared: on a shared
+// machine one pre-emption would otherwise outweigh many key presses.
 void LookupAgainstRawRead(benchmark::State& state, const char* call) {
     FullLog log(65'535);
-    double ours = 0;
-    double raw = 0;
+    std::vector<double> ours;
+    std::vector<double> raw;
     for (auto _ : state) {
         log.window->ClearEntryFields();
         log.window->view.call = call;
         auto start = std::chrono::steady_clock::now();
         log.window->CallEntered();
-        ours += Seconds(start);
+        ours.push_back(Seconds(start));
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(log.RawRead());
-        raw += Seconds(start);
+        raw.push_back(Seconds(start));
     }
-    state.counters["lookup_ms"] = ours * 1e3 / static_cast<double>(state.iterations());
-    state.counters["raw_read_ms"] = raw * 1e3 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = ours / raw;
+    state.counters["lookup_median_ms"] = Median(ours) * 1e3;
+    state.counters["raw_read_median_ms"] = Median(raw) * 1e3;
+    state.counters["ratio"] = Median(ours) / Median(raw);
     state.counters["found"] = static_cast<double>(log.window->state.FoundCount());
 }
 

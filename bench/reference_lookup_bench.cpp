@@ -23,10 +23,9 @@
 namespace kestrel {
 namespace {
 
-// The shipped database, found from this file's place in the source tree.
-const std::string kShippedDxcc = (std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                  "data" / "DatenBanken" / "Kestrel.dxcc")
-                                     .string();
+// The shipped database in the source tree (the build may run far from it).
+const std::string kShippedDxcc =
+    (std::filesystem::path(KESTREL_SOURCE_DIR) / "data" / "DatenBanken" / "Kestrel.dxcc").string();
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

@@ -1,7 +1,10 @@
 // Start-up cost of the program on a full log: lays out a base directory with a log of 65,535
 // QSOs, starts the program there and waits for the X server to map its main window (an event,
 // not polling, so the measure carries no extra X connections), then reads the resident memory
-// three seconds later. Usage: startup_probe PROGRAM [RUNS]; needs DISPLAY (e.g. Xvfb).
+// three seconds later; the same for a bare Qt window started the same way, alternating run by
+// run, and prints the ratio of the medians and the difference in resident memory (targets:
+// within 1.3 times and 8 MiB). Usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS];
+// needs DISPLAY (e.g. Xvfb).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -80,15 +83,57 @@ long ResidentKiB(pid_t pid) {
     return -1;
 }
 
+struct Start {
+    double ms;
+    long rssKiB;
+};
+
+// Starts the program in dir, waits for its window to be mapped and reads its resident memory
+// three seconds later.
+Start StartOnce(Display* display, const std::string& program, const test::TempBaseDir& dir) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.Path().c_str()) != 0) {
+            _exit(127);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double ms = -1;
+    while (ms < 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && IsMainWindow(display, event.xmap.window)) {
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long rss = ResidentKiB(pid);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return {ms, rss};
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: startup_probe PROGRAM KESTRELDLL [RUNS]\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS]\n");
         return 2;
     }
     const std::string program = argv[1];
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const std::string bare = argv[3];
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
     test::TempBaseDir dir;
     MakeFullLog(dir, argv[2]);
 
@@ -99,39 +144,27 @@ int main(int argc, char** argv) {
     }
     std::vector<double> shown;
     std::vector<long> rss;
+    std::vector<double> bareShown;
+    std::vector<long> bareRss;
     for (int run = 0; run < runs; ++run) {
-        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-        XSync(display, True);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.Path().c_str()) != 0) {
-                _exit(127);
-            }
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        double ms = -1;
-        while (ms < 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && IsMainWindow(display, event.xmap.window)) {
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                         .count();
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        shown.push_back(ms);
-        rss.push_back(ResidentKiB(pid));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        std::printf("run %d: main window mapped after %.1f ms, resident %.1f MiB 3 s later\n",
-                    run + 1, ms, static_cast<double>(rss.back()) / 1024.0);
+        const Start b = StartOnce(display, bare, dir);
+        const Start k = StartOnce(display, program, dir);
+        bareShown.push_back(b.ms);
+        bareRss.push_back(b.rssKiB);
+        shown.push_back(k.ms);
+        rss.push_back(k.rssKiB);
+        std::printf("run %d: Kestrel %.1f ms, %.1f MiB; bare Qt window %.1f ms, %.1f MiB\n",
+                    run + 1, k.ms, static_cast<double>(k.rssKiB) / 1024.0, b.ms,
+                    static_cast<double>(b.rssKiB) / 1024.0);
     }
-    std::sort(shown.begin(), shown.end());
-    std::sort(rss.begin(), rss.end());
+    const double ms = Median(shown);
+    const double bareMs = Median(bareShown);
+    const double mib = static_cast<double>(Median(rss)) / 1024.0;
+    const double bareMib = static_cast<double>(Median(bareRss)) / 1024.0;
     std::printf("median of %d runs on 65,535 QSOs: %.1f ms to the mapped window, %.1f MiB resident\n",
-                runs, shown[shown.size() / 2], static_cast<double>(rss[rss.size() / 2]) / 1024.0);
+                runs, ms, mib);
+    std::printf("bare Qt window: %.1f ms, %.1f MiB; ratio %.2f, %+.1f MiB\n", bareMs, bareMib,
+                ms / bareMs, mib - bareMib);
     XCloseDisplay(display);
     return 0;
 }

@@ -348,9 +348,10 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
     WriteHeader(w, station, clock, format);
     Problems problems(result.problems);
     if (auto qsoFile = RecordFile::OpenExisting(log.logPath, false)) {
-        // A file bigger than any log is refused before memory is set aside for it.
-        RefuseOversizedFile(log.logPath, qsoFile->Count(sizeof(QsoRecord)), false);
-        const auto count = static_cast<std::size_t>(qsoFile->Count(sizeof(QsoRecord)));
+        const std::int64_t records = qsoFile->Count(sizeof(QsoRecord));
+        // A file bigger than any log is refused before a byte of it is exported.
+        RefuseOversizedFile(log.logPath, records, false);
+        const auto count = static_cast<std::size_t>(records);
         if (file == nullptr) {
             w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
         }

@@ -5,8 +5,13 @@
 // tens of thousands of lines.
 
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel {
 
@@ -27,7 +32,7 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
-    std::array<char, 64 * 1024> block_{};
+    std::array<char, 64 * 1024> block_;  // only the bytes read are looked at
 };
 
 inline std::string_view WithoutCr(std::string_view line) {
@@ -40,6 +45,39 @@ inline std::string_view WithoutCr(std::string_view line) {
 // Calls onLine for every line in file order, without its line end (a CR before the LF is
 // dropped; a last line without line end counts too). Returns false without calling onLine
 // when the file does not exist; throws IoError when it cannot be opened or read.
+// Calls onLine(begin, end) for every LF in data[from, size) with the line before it, and
+// returns where the unfinished last line starts. A look-up runs this over its whole database
+// on every key press: the LFs are found sixteen bytes at a time, so each byte is looked at
+// once and no line is copied.
+template <typename OnLine>
+std::size_t SplitLines(const char* data, std::size_t size, OnLine&& onLine) {
+    std::size_t start = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lf)));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            onLine(start, at);
+            start = at + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n') {
+            onLine(start, i);
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+// Calls onLine for every line in file order, without its line end (a CR before the LF is
+// dropped; a last line without line end counts too). Returns false without calling onLine
+// when the file does not exist; throws IoError when it cannot be opened or read.
 template <typename OnLine>
 bool ForEachLine(const std::string& path, OnLine&& onLine) {
     BlockReader reader(path);
@@ -47,18 +85,19 @@ bool ForEachLine(const std::string& path, OnLine&& onLine) {
         return false;
     }
     std::string carry;  // the start of a line that runs over the block's end
-    for (std::string_view rest = reader.Next(); !rest.empty(); rest = reader.Next()) {
-        for (std::size_t lf = rest.find('\n'); lf != std::string_view::npos; lf = rest.find('\n')) {
+    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+        const char* data = block.data();
+        const std::size_t rest = SplitLines(data, block.size(), [&](std::size_t begin, std::size_t end) {
+            const std::string_view line(data + begin, end - begin);
             if (carry.empty()) {
-                onLine(WithoutCr(rest.substr(0, lf)));
+                onLine(WithoutCr(line));
             } else {
-                carry.append(rest.substr(0, lf));
+                carry.append(line);
                 onLine(WithoutCr(carry));
                 carry.clear();
             }
-            rest.remove_prefix(lf + 1);
-        }
-        carry.append(rest);
+        });
+        carry.append(data + rest, block.size() - rest);
     }
     if (!carry.empty()) {
         onLine(WithoutCr(carry));

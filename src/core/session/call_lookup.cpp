@@ -2,6 +2,7 @@
 // variants, or a new master record for a call not in the log.
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "core/config/integer_text.h"
@@ -90,10 +91,17 @@ bool MainWindow::SearchLogForCall() {
         }
     };
     ScanLogIndex(paths_, [&](std::span<const LogIndexRecord> entries) {
-        // The first character rules out almost every entry before the full comparison.
-        const char first = entered.front();
+        // The first two characters rule out almost every entry before the full comparison,
+        // even in a log where every call starts with the same letter. The entered text is at
+        // most as long as the indexed calls, so a length byte at least its length (even one
+        // past the capacity, from another program) means the compared bytes are in the field.
+        const std::size_t n = entered.size();
+        const char first = entered[0];
+        const char second = n > 1 ? entered[1] : '\0';
         for (const LogIndexRecord& entry : entries) {
-            if (entry.call.chars[0] == first && entry.call.View().starts_with(entered)) {
+            const auto& c = entry.call;
+            if (c.chars[0] == first && (n == 1 || c.chars[1] == second) && c.length >= n &&
+                std::memcmp(c.chars.data(), entered.data(), n) == 0) {
                 onMatch(entry);
             }
         }

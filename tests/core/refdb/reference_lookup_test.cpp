@@ -72,6 +72,11 @@ TEST_F(ReferenceDatabases, DxccLastMatchingLineWinsWhateverItsLength) {
         {{"Short", "", DxccLine("Germany", "DL"), "x"},
          "DL1ABC",
          "Land: Germany                   "},
+        // Column 34 counted from the start of a short line lands inside the next line.
+        {{"a", std::string(30, 'F') + "DL"}, "DL1ABC", std::nullopt},
+        {{"a", std::string(30, 'F') + "DL", DxccLine("Germany", "DL")},
+         "DL1ABC",
+         "Land: Germany                   "},
     };
     for (const auto& c : cases) {
         WriteDxcc(Lines(c.lines));
