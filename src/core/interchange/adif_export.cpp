@@ -162,7 +162,11 @@ class Problems {
 };
 
 std::string Shown(std::string_view cp1252) {
-    return "'" + Cp1252ToUtf8(cp1252) + "'";
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    std::string quoted(1, '\'');
+    quoted += Cp1252ToUtf8(cp1252);
+    quoted += '\'';
+    return quoted;
 }
 
 // ADIF's GRIDSQUARE is Maidenhead only; QRA locators and anything else keep their text in

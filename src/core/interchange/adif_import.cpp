@@ -97,7 +97,11 @@ struct Draft {
 };
 
 std::string Shown(std::string_view cp1252) {
-    return "'" + Cp1252ToUtf8(cp1252) + "'";
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    std::string quoted(1, '\'');
+    quoted += Cp1252ToUtf8(cp1252);
+    quoted += '\'';
+    return quoted;
 }
 
 // The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).

@@ -26,7 +26,11 @@ bool IsNameChar(char c) {
 
 std::string Quoted(std::string_view text) {
     // Problem messages quote bits of an outside file: keep them short and printable.
-    return "'" + AsciiOf(text.substr(0, 40)) + "'";
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    std::string quoted(1, '\'');
+    quoted += AsciiOf(text.substr(0, 40));
+    quoted += '\'';
+    return quoted;
 }
 
 // The field's text in Windows-1252; a text that loses characters on the way is noted with
