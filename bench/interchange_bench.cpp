@@ -132,10 +132,10 @@ void Export(benchmark::State& state, AdifFormat format) {
     double raw = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const AdifExport e = ExportAdif(log, station, clock, format);
-        WriteExportFile(target, e.content);
+        ExportAdifToFile(log, station, clock, format, target);
         ours += Seconds(std::chrono::steady_clock::now() - start).count();
-        raw += RawReadWriteSeconds(log.logPath, logBytes, target + ".raw", e.content.size(), true);
+        raw += RawReadWriteSeconds(log.logPath, logBytes, target + ".raw",
+                                   std::filesystem::file_size(target), true);
     }
     Report(state, ours, raw, kFullLog);
 }

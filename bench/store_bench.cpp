@@ -1,6 +1,7 @@
 // Saving on a full-sized log: AppendQso with its index entry and CountQsos, on a log of
 // 65,535 QSOs, with and without the flush to stable storage, against a raw write of the same
-// bytes to an already open file in the same run.
+// bytes to an already open file in the same run; and what the log's lock and the rollback
+// journal add to a durable save.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include <filesystem>
 
 #include "core/config/station_settings.h"
+#include "core/store/journal.h"
+#include "core/store/log_transaction.h"
+#include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 #include "support/temp_dir.h"
 
@@ -97,6 +101,53 @@ void BM_AppendQsoAndCount_Flushed(benchmark::State& state) {
     AppendOnFullLog(state, Durability::Synced, 50);
 }
 
+// A durable save of a new station (master record, QSO, index entry) three ways, interleaved
+// in one run so that the ratios hold on a noisy machine: the writes alone as before, the same
+// writes under the log's lock, and the whole transaction with lock and rollback journal.
+void BM_DurableSave_LockAndJournal(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    double old = 0;
+    double locked = 0;
+    double journaled = 0;
+    for (auto _ : state) {
+        test::TempBaseDir dir;
+        const LogPaths log = AlmostFullLog(dir, 30'000);
+        MasterRecord m;
+        m.call = "DL1ABC";
+        m.variant = 1;
+        const auto time = [](double& total, const auto& save) {
+            const auto start = std::chrono::steady_clock::now();
+            save();
+            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        for (int i = 0; i < kRounds; ++i) {
+            time(old, [&] {
+                AppendMaster(log, m);
+                AppendQso(log, SampleQso(i));
+            });
+            time(locked, [&] {
+                const LogLock lock = LogLock::Acquire(log);
+                benchmark::DoNotOptimize(CountQsos(log));
+                AppendMaster(log, m);
+                AppendQso(log, SampleQso(i));
+            });
+            time(journaled, [&] {
+                LogTransaction change(log);
+                change.AppendMaster(m);
+                change.AppendQso(SampleQso(i));
+                change.Commit();
+            });
+        }
+    }
+    const double saves = static_cast<double>(state.iterations() * kRounds);
+    state.counters["old_us_per_save"] = old * 1e6 / saves;
+    state.counters["lock_us_per_save"] = locked * 1e6 / saves;
+    state.counters["journal_us_per_save"] = journaled * 1e6 / saves;
+    state.counters["ratio_lock_vs_old"] = locked / old;
+    state.counters["ratio_journal_vs_old"] = journaled / old;
+}
+
+BENCHMARK(BM_DurableSave_LockAndJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendQsoAndCount_NoFlush)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendQsoAndCount_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 

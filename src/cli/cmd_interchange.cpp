@@ -50,8 +50,8 @@ const CommandRegistration kExportAdif([](CLI::App& app) {
         const StationSettings station = context.Settings();
         const std::unique_ptr<Clock> logClock = context.LogClock();
         const Clock& clock = *logClock;
-        const AdifExport result = ExportAdif(context.CurrentLog(), station, clock, *format);
-        WriteExportFile(file, result.content);
+        const AdifExport result =
+            ExportAdifToFile(context.CurrentLog(), station, clock, *format, file);
         for (const std::string& problem : result.problems) {
             PrintError(problem);
         }
@@ -67,6 +67,7 @@ const CommandRegistration kExportEdi([](CLI::App& app) {
     static std::string from;
     static std::string to;
     static std::string name;
+    static std::vector<std::string> headers;
     static std::string file;
     Command command;
     command.subcommand =
@@ -76,9 +77,33 @@ const CommandRegistration kExportEdi([](CLI::App& app) {
     command.subcommand->add_option("--to", to, "bis \"TT.MM.JJJJ\" oder \"TT.MM.JJJJ hh:mm\"");
     command.subcommand->add_option("--name", name,
                                    "Contest-Name (Vorgabe: aus der Bemerkung \"Contest: ...\")");
+    command.subcommand->add_option(
+        "--header", headers,
+        "Kopfzeile SCHLÜSSEL=WERT, z. B. PSect=SINGLE oder SPowe=100 (mehrfach erlaubt; "
+        "Vorgabe: Abschnitt [EDI] in Kestrel.ini)")
+        ->allow_extra_args(false);
     command.subcommand->add_option("FILE", file, "Zieldatei, z. B. contest.edi")->required();
     command.run = [](const CliContext& context) {
         EdiOptions options;
+        // The [EDI] section first, then what the command line says.
+        options.header = LoadEdiSettings(context.baseDir);
+        for (const std::string& entry : headers) {
+            const std::size_t eq = entry.find('=');
+            const auto key = eq == std::string::npos ? std::nullopt
+                                                     : CanonicalEdiKey(entry.substr(0, eq));
+            if (!key) {
+                throw CliFailure{"--header '" + entry +
+                                     "': erwartet SCHLÜSSEL=WERT mit einer EDI-Kopfzeile von "
+                                     "TName bis SAntH, z. B. PSect=SINGLE.",
+                                 kUsageError};
+            }
+            if (IsComputedEdiKey(*key)) {
+                throw CliFailure{"--header '" + entry + "': " + std::string(*key) +
+                                     " wird aus den QSOs berechnet und lässt sich nicht setzen.",
+                                 kUsageError};
+            }
+            options.header[std::string(*key)] = Cp1252FromUtf8(entry.substr(eq + 1));
+        }
         options.band = Cp1252FromUtf8(band);
         options.contestName = Cp1252FromUtf8(name);
         const auto limit = [](const std::string& text, bool endOfDay, const char* option) {
@@ -100,6 +125,9 @@ const CommandRegistration kExportEdi([](CLI::App& app) {
         WriteExportFile(file, result.content);
         for (const std::string& problem : result.problems) {
             PrintError(problem);
+        }
+        if (!result.missingRequired.empty()) {
+            PrintError(Cp1252FromUtf8("Warnung: ") + MissingRequiredText(result.missingRequired));
         }
         PrintUtf8("Exportiert: " + std::to_string(result.qsoCount) + " QSOs (davon " +
                   std::to_string(result.duplicates) + " doppelt), " +

@@ -3,11 +3,11 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
+#include "core/common/errors.h"
 #include "core/common/service_library.h"
 
 namespace kestrel::cli {
@@ -27,7 +27,7 @@ std::string SortFailureText(int err, const std::string& file) {
                    "Datei ist nicht lesbar; die Datei bleibt unverändert";
         }
         default:
-            return "E/A-Fehler " + std::to_string(err) + " (" + std::strerror(err) +
+            return "E/A-Fehler " + std::to_string(err) + " (" + Cp1252ToUtf8(ErrorReasonText(err)) +
                    "); die Datei bleibt unverändert";
     }
 }

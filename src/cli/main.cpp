@@ -8,6 +8,7 @@
 #include "core/common/errors.h"
 #include "core/common/service_library.h"
 #include "core/common/text.h"
+#include "core/store/journal.h"
 
 namespace kestrel::cli {
 
@@ -29,7 +30,14 @@ StationSettings CliContext::Settings() const {
     return loaded.settings;
 }
 
-LogPaths CliContext::CurrentLog() const { return BuildLogPaths(baseDir, Settings().myCall); }
+LogPaths CliContext::CurrentLog() const {
+    LogPaths log = BuildLogPaths(baseDir, Settings().myCall);
+    // Every command that opens a log first undoes a change left unfinished there.
+    if (const std::string said = RecoveryMessage(RecoverLog(log)); !said.empty()) {
+        PrintError(said);
+    }
+    return log;
+}
 
 namespace {
 

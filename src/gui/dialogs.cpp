@@ -50,6 +50,12 @@ TEingabeBox::~TEingabeBox() = default;
 TStammDatenEntscheidung::TStammDatenEntscheidung(QWidget* parent)
     : QDialog(parent), ui_(new Ui::TStammDatenEntscheidung) {
     ui_->setupUi(this);
+    // The question is wider than the form's 250 pixels at our fonts: the dialog grows with it.
+    const int needed = ui_->Label1->fontMetrics().horizontalAdvance(ui_->Label1->text()) + 4;
+    if (needed > ui_->Label1->width()) {
+        ui_->Label1->resize(needed, ui_->Label1->height());
+        resize(ui_->Label1->x() * 2 + needed, height());
+    }
     FixDialog(this);
     const auto decide = [this](MasterDecision decision) {
         decision_ = decision;

@@ -1,5 +1,6 @@
 #include "gui/gui_prompts.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "core/session/main_window.h"
@@ -49,6 +50,25 @@ bool GuiPrompts::ConfirmExit() {
                     QStringLiteral("Programm Kestrel wirklich beenden..?"),
                     QMessageBox::Ok | QMessageBox::Abort, owner_);
     return RunModal(box, owner_) == QMessageBox::Ok;
+}
+
+bool GuiPrompts::OfferRepair(const std::string& findings) {
+    QMessageBox box(QMessageBox::Warning, ToQt(kApplicationTitle), ToQt(findings),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+    box.setDefaultButton(QMessageBox::No);
+    return RunModal(box, owner_) == QMessageBox::Yes;
+}
+
+bool GuiPrompts::ConfirmDuplicate(const std::string& earlierLine) {
+    QMessageBox box(QMessageBox::Warning, ToQt(kApplicationTitle),
+                    QStringLiteral("Doppelte Verbindung – trotzdem speichern?"),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setInformativeText(ToQt(earlierLine));
+    // Enter must not save a duplicate by accident.
+    box.setDefaultButton(QMessageBox::No);
+    return RunModal(box, owner_) == QMessageBox::Yes;
 }
 
 }  // namespace kestrel::gui

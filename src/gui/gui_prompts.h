@@ -14,6 +14,8 @@ class GuiPrompts final : public Prompts {
     FieldChoice AskFieldChoice() override;
     bool AskOwnLocator(std::string& locator) override;
     bool ConfirmExit() override;
+    bool OfferRepair(const std::string& findings) override;
+    bool ConfirmDuplicate(const std::string& earlierLine) override;
 
   private:
     QWidget* owner_;

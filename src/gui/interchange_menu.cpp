@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -55,9 +57,8 @@ void ExportAdifClick(QWidget* window, MainWindow& model, const Clock& clock) {
                                                             : QStringLiteral(".adx");
     }
     const std::string path = LocalPath(chosen);
-    const AdifExport result =
-        ExportAdif(model.Paths(), model.Settings(), clock, *AdifFormatOfFileName(path));
-    WriteExportFile(path, result.content);
+    const AdifExport result = ExportAdifToFile(model.Paths(), model.Settings(), clock,
+                                               *AdifFormatOfFileName(path), path);
     QString text = QStringLiteral("%1 QSOs exportiert nach\n%2").arg(result.qsoCount).arg(chosen);
     if (!result.problems.empty()) {
         text += QStringLiteral("\n\n") + Lines(result.problems);
@@ -89,6 +90,11 @@ void ImportAdifClick(QWidget* window, MainWindow& model) {
     ShowResult(window, QStringLiteral("ADIF importieren"), Lines(FormatImportSummary(summary)));
 }
 
+// Keys that belong to one export only: filled in automatically and not kept in the settings.
+bool IsPerExportKey(std::string_view key) {
+    return key == "TName" || key == "TDate" || key == "PBand";
+}
+
 void ExportEdiClick(QWidget* window, MainWindow& model) {
     QDialog dialog(window);
     Ui::TEdiExport form;
@@ -97,12 +103,50 @@ void ExportEdiClick(QWidget* window, MainWindow& model) {
         form.BandBox->addItem(ToQt(std::string(band)));
     }
     form.BandBox->setCurrentIndex(1);
+    // One field per header key; the contest name has its own field above.
+    const EdiHeader stored = LoadEdiSettings(model.BaseDir());
+    std::vector<std::pair<std::string_view, QLineEdit*>> fields;
+    for (const std::string_view key : kEdiHeaderKeys) {
+        if (IsComputedEdiKey(key) || key == "TName") {
+            continue;
+        }
+        auto* field = new QLineEdit(form.KopfzeilenInhalt);
+        field->setObjectName(QStringLiteral("Edi") + ToQt(std::string(key)));
+        field->setPlaceholderText(IsPerExportKey(key) ? QStringLiteral("automatisch")
+                                                      : ToQt(Cp1252FromUtf8(std::string(
+                                                            EdiKeyDescription(key)))));
+        if (const auto it = stored.find(key); it != stored.end()) {
+            field->setText(ToQt(it->second));
+        }
+        form.KopfzeilenLayout->addRow(
+            ToQt(Cp1252FromUtf8(std::string(key) + " – " + std::string(EdiKeyDescription(key)) +
+                                ":")),
+            field);
+        // Tab goes from the contest name through the keys to the buttons.
+        QWidget::setTabOrder(fields.empty() ? static_cast<QWidget*>(form.Contest)
+                                            : fields.back().second,
+                             field);
+        fields.emplace_back(key, field);
+    }
+    if (!fields.empty()) {
+        QWidget::setTabOrder(fields.back().second, form.Buttons);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     EdiOptions options;
     options.band = FromQt(form.BandBox->currentText());
     options.contestName = FromQt(form.Contest->text());
+    EdiHeader keep;
+    for (const auto& [key, field] : fields) {
+        const std::string value = FromQt(field->text().trimmed());
+        options.header[std::string(key)] = value;
+        if (!IsPerExportKey(key)) {
+            keep[std::string(key)] = value;
+        }
+    }
+    // The station's entries are kept for the next contest, whatever comes of this export.
+    SaveEdiSettings(model.BaseDir(), keep);
     const auto limit = [](const QString& text, bool endOfDay) {
         std::optional<std::int64_t> value;
         if (!text.trimmed().isEmpty()) {
@@ -118,6 +162,15 @@ void ExportEdiClick(QWidget* window, MainWindow& model) {
     options.from = limit(form.Von->text(), false);
     options.to = limit(form.Bis->text(), true);
     const EdiExport result = ExportEdi(model.Paths(), model.Settings(), options, model.BaseDir());
+    if (!result.missingRequired.empty() &&
+        QMessageBox::question(
+            window, QStringLiteral("EDI exportieren"),
+            ToQt(MissingRequiredText(result.missingRequired)) +
+                QStringLiteral("\n\nContest-Auswerter können das Log ohne diese Angaben "
+                               "zurückweisen. Trotzdem speichern?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
     QString chosen =
         QFileDialog::getSaveFileName(window, QStringLiteral("EDI exportieren"),
                                      ToQt(model.BaseDir()), QStringLiteral("EDI (*.edi)"));

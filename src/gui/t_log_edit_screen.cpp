@@ -1,5 +1,7 @@
 #include "gui/t_log_edit_screen.h"
 
+#include <QLineEdit>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -38,6 +40,13 @@ TLogEditScreen::TLogEditScreen(QWidget* parent, EditTarget target, const Station
       prompts_(this),
       model_(std::move(target), settings, clock, prompts_) {
     ui_->setupUi(this);
+    // Distance and bearing take no input, but they are to be read in full contrast.
+    for (QLineEdit* shown : {ui_->Edit7, ui_->Edit8}) {
+        QPalette readable = shown->palette();
+        readable.setColor(QPalette::Disabled, QPalette::Text,
+                          readable.color(QPalette::Active, QPalette::Text));
+        shown->setPalette(readable);
+    }
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());

@@ -1,6 +1,7 @@
 #include "gui/t_logbuch_status.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "gui/qt_text.h"
 #include "ui_t_logbuch_status.h"
@@ -12,7 +13,6 @@ TLogbuchStatus::TLogbuchStatus(QWidget* parent, const LogbookStatus& status)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(size());
     QFont bold(QStringLiteral("Liberation Sans"));
     bold.setPixelSize(13);
     bold.setBold(true);
@@ -27,6 +27,19 @@ TLogbuchStatus::TLogbuchStatus(QWidget* parent, const LogbookStatus& status)
         label->setStyleSheet(QStringLiteral("background-color: #c8c8c8;"));
         label->setText(ToQt(*text));
     }
+    // A log named after a long call sign gets value fields wide enough for its file names.
+    int width = 0;
+    for (const auto& [label, text] : values) {
+        width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 6);
+    }
+    if (width > ui_->Label9->width()) {
+        for (const auto& [label, text] : values) {
+            label->resize(width, label->height());
+        }
+        resize(ui_->Label9->x() + width + 9, height());
+        ui_->Button1->move((this->width() - ui_->Button1->width()) / 2, ui_->Button1->y());
+    }
+    setFixedSize(size());
     connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -1,17 +1,22 @@
 #include "gui/t_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QResizeEvent>
+#include <QStyleOption>
 #include <QScreen>
 #include <QStatusBar>
 
 #include "gui/error_boundary.h"
 #include "gui/interchange_menu.h"
 #include "gui/qt_text.h"
+#include "gui/station_panel.h"
 #include "gui/t_about_box.h"
 #include "ui_t_main.h"
 
@@ -53,6 +58,94 @@ int Selected(const QComboBox* box) {
     return box->currentIndex();
 }
 
+// Set on LocatorBox while it is a plain field: no drop-down button at all.
+constexpr const char* kSimpleStyle = "kestrelSimpleStyle";
+
+bool InSimpleStyle(const QWidget* widget) {
+    return widget != nullptr && widget->property(kSimpleStyle).toBool();
+}
+
+// The combo boxes of the main window. Drop-down lists show four items and scroll the rest,
+// as the form asks, also in styles whose lists would otherwise open over the whole screen.
+// A combo box in simple style is drawn as an edit field; in drop-down style it shows the
+// style's own button with its arrow, so the operator sees that there is a list.
+class MainWindowCombos final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl sub, const QWidget* widget) const override {
+        if (control == CC_ComboBox && InSimpleStyle(widget)) {
+            if (sub == SC_ComboBoxArrow) {
+                return {};
+            }
+            if (sub == SC_ComboBoxEditField) {
+                return option->rect.adjusted(3, 2, -3, -2);
+            }
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control == CC_ComboBox && InSimpleStyle(widget)) {
+            QStyleOptionFrame frame;
+            frame.QStyleOption::operator=(*option);
+            frame.lineWidth = pixelMetric(PM_DefaultFrameWidth, option, widget);
+            frame.midLineWidth = 0;
+            frame.state |= State_Sunken;
+            drawPrimitive(PE_PanelLineEdit, &frame, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
+
+// The label shows its whole text: in the largest font from its own size down to 7 pixels
+// that fits on one line, or else on two lines broken after the "/" or "-" nearest the middle.
+void FitLabel(QLabel* label, const QString& text, int pixels) {
+    QString lines = text;
+    const auto fits = [label](const QString& t, int px) {
+        QFont f = label->font();
+        f.setPixelSize(px);
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, 10000, 10000), 0, t);
+        return needed.width() <= label->width() - 1 && needed.height() <= label->height();
+    };
+    int px = pixels;
+    while (px > 7 && !fits(lines, px)) {
+        --px;
+    }
+    if (!fits(lines, px) || px < pixels - 3) {
+        int best = -1;
+        for (int i = 1; i + 1 < text.size(); ++i) {
+            if ((text[i] == QLatin1Char('/') || text[i] == QLatin1Char('-')) &&
+                (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2))) {
+                best = i;
+            }
+        }
+        const int cut = best >= 0 ? best + 1 : static_cast<int>(text.size() + 1) / 2;
+        const QString twoLines = text.left(cut) + QLatin1Char('\n') + text.mid(cut);
+        int px2 = pixels;
+        while (px2 > 7 && !fits(twoLines, px2)) {
+            --px2;
+        }
+        if (px2 > px) {
+            lines = twoLines;
+            px = px2;
+        }
+    }
+    QFont f = label->font();
+    f.setPixelSize(px);
+    label->setFont(f);
+    label->setText(lines);
+}
+
 }  // namespace
 
 TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
@@ -82,8 +175,23 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     QFont input = FixedFont(16);
     input.setBold(true);
     ui_->Eingabe->setFont(input);
+    static auto* const combos = new MainWindowCombos;  // lives as long as the program
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
+        box->setStyle(combos);
         box->setMaxVisibleItems(4);
+    }
+    FitLayoutToFonts();
+    // Tab from the input line leads first to the fields it cannot always fill: the locator
+    // field (a QRA locator reads as a call sign there), DOK, Name and QTH; then the rest.
+    {
+        const std::vector<QWidget*> order{
+            ui_->Eingabe, ui_->LocatorBox, ui_->DOK,      ui_->Name,    ui_->QTH,
+            ui_->Zeit,    ui_->Call,       ui_->RSTg,     ui_->RSTe,    ui_->ModeBox,
+            ui_->QRGbox,  ui_->QSL_AN,     ui_->QSL_AB,   ui_->YL,      ui_->Datum,
+            ui_->StammSatzC, ui_->PButton1, ui_->MButton1};
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            setTabOrder(order[i], order[i + 1]);
+        }
     }
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
@@ -100,6 +208,12 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
             panel->setFixedWidth(widths[i]);
         }
         ui_->InfoBar1->addWidget(panel, i == 2 ? 1 : 0);
+        // The bar takes no input, but its texts are to be read: full contrast.
+        QPalette readable = panel->palette();
+        for (auto role : {QPalette::WindowText, QPalette::Text}) {
+            readable.setColor(QPalette::Disabled, role, readable.color(QPalette::Active, role));
+        }
+        panel->setPalette(readable);
     }
     ui_->InfoBar1->setFixedHeight(19);
 
@@ -117,6 +231,7 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     connect(ui_->Ende1, &QAction::triggered, this, &TMain::Exit);
     ConnectLogCommands();
     ConnectExtras();
+    station_ = new StationPanel(this, *model_, prompts_, *ui_);
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
 
@@ -184,12 +299,70 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     }
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The station panel stops its device threads and unhooks itself while the model lives.
+    delete station_;
+}
+
+void TMain::FitLayoutToFonts() {
+    // The form's pixel positions are made for narrower fonts than Linux has; where a text
+    // would be cut off or run into its neighbour, the control gets the room it needs.
+    Ui::TMain& f = *ui_;
+    // The own call sign and locator may take two lines above the first frame.
+    f.MyCallLabel->setGeometry(5, 4, 62, 36);
+    f.MyLocatorLabel->setGeometry(144, 4, 65, 36);
+    f.PButton1->setGeometry(69, 12, 36, 17);
+    f.MButton1->setGeometry(105, 12, 38, 17);
+    // Captions of the two entry rows reach to the next caption; "Mode" stands over its list.
+    f.Label7->move(458, f.Label7->y());
+    f.Label14->move(456, f.Label14->y());
+    QFont small = f.Label14->font();
+    small.setPixelSize(11);
+    small.setBold(false);
+    f.Label14->setFont(small);
+    for (const auto& row : {std::vector<QLabel*>{f.Label8, f.Label1, f.Label9, f.Label10, f.Label2,
+                                                 f.Label11, f.Label13, f.Label7},
+                            std::vector<QLabel*>{f.Label5, f.Label3, f.Label4, f.Label6,
+                                                 f.Label14}}) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int right = i + 1 < row.size() ? row[i + 1]->x() - 1 : f.Bevel1->geometry().right();
+            row[i]->resize(right - row[i]->x(), row[i]->height());
+        }
+    }
+    f.QRGbox->resize(70, f.QRGbox->height());
+    // Distance and bearing take no input, but they are read at every contact.
+    for (QLineEdit* shown : {f.QRB, f.Winkel}) {
+        QPalette readable = shown->palette();
+        readable.setColor(QPalette::Disabled, QPalette::Text,
+                          readable.color(QPalette::Active, QPalette::Text));
+        shown->setPalette(readable);
+    }
+    // Country and club names wrap onto a second line inside the right-hand frame.
+    for (auto [label, y] : {std::pair{f.DxccLabel, 48}, {f.OVlabel, 82}}) {
+        label->setGeometry(label->x(), y, label->width(), 34);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
 
 void TMain::Handle(const std::function<void()>& handler) {
     Pull();
     RunGuarded(this, handler);
     Push();
+    ReclaimFocus();
+}
+
+void TMain::ReclaimFocus() {
+    // After a modal dialog nobody but a window manager hands the focus back, and the window's
+    // shortcuts (F12, F11, F10, Ctrl+X) only fire while it is the active window.
+    // The check waits until the closed dialog's own deactivation has been processed.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && QApplication::activeModalWidget() == nullptr &&
+            QApplication::activeWindow() == nullptr) {
+            activateWindow();
+            QApplication::setActiveWindow(this);
+        }
+    });
 }
 
 void TMain::Pull() {
@@ -218,8 +391,8 @@ void TMain::Pull() {
 void TMain::Push() {
     const MainWindowView& v = model_->view;
     setWindowTitle(ToQt(v.caption));
-    ui_->MyCallLabel->setText(ToQt(v.myCallLabel));
-    ui_->MyLocatorLabel->setText(ToQt(v.myLocatorLabel));
+    FitLabel(ui_->MyCallLabel, ToQt(v.myCallLabel), 13);
+    FitLabel(ui_->MyLocatorLabel, ToQt(v.myLocatorLabel), 13);
     // The two radio buttons form one group that may also be all unchecked.
     for (auto [button, on] : {std::pair{ui_->PButton1, v.pButton1}, {ui_->MButton1, v.mButton1}}) {
         button->setAutoExclusive(false);
@@ -243,10 +416,13 @@ void TMain::Push() {
             box->setEditText(ToQt(v.locatorBox.text));
         }
         // A plain field until earlier locators are offered.
-        box->setStyleSheet(
-            v.locatorBox.dropDown
-                ? QString()
-                : QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+        if (InSimpleStyle(box) == v.locatorBox.dropDown) {
+            box->setProperty(kSimpleStyle, !v.locatorBox.dropDown);
+            // The combo box places its edit field anew on a resize.
+            QResizeEvent same(box->size(), box->size());
+            QCoreApplication::sendEvent(box, &same);
+            box->update();
+        }
     }
     SetText(ui_->QRB, v.qrb);
     SetText(ui_->Winkel, v.winkel);
@@ -279,6 +455,9 @@ void TMain::Push() {
             break;
     }
     model_->view.focus = Control::None;
+    if (station_ != nullptr) {
+        station_->Refresh();
+    }
 }
 
 bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
@@ -381,6 +560,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::Exit() {
     bool confirmed = false;
     RunGuarded(this, [&] { confirmed = model_->RequestExit(); });
+    ReclaimFocus();
     if (confirmed) {
         emit exitConfirmed(1);
     }

@@ -23,6 +23,8 @@ class MapBinding;
 
 namespace kestrel::gui {
 
+class StationPanel;
+
 class TMain : public QMainWindow {
     Q_OBJECT
   public:
@@ -53,6 +55,8 @@ class TMain : public QMainWindow {
     void Pull();
     void Push();
     void Exit();
+    void ReclaimFocus();
+    void FitLayoutToFonts();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
     // Lists, edit dialog, status and log selection (t_main_logs.cpp).
     void ConnectLogCommands();
@@ -81,6 +85,7 @@ class TMain : public QMainWindow {
     MapBinding* mapBinding_ = nullptr;
     QtDesktop qtDesktop_;
     DesktopPort* desktop_ = nullptr;
+    StationPanel* station_ = nullptr;  // owned by the window as a child object
 };
 
 }  // namespace kestrel::gui

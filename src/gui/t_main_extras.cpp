@@ -108,12 +108,15 @@ void TMain::ShowHelp() {
     }
     auto* help = new THilfe(this, model_->BaseDir() + kHelpIndexRelativePath);
     help->show();
+    // Ready for the keys at once, also where no window manager hands it the focus.
+    help->activateWindow();
 }
 
 void TMain::InfoBoxClick() {
     // Not modal: the log stays usable while the box is open, and each choice adds a box.
     auto* box = new TAboutBox(this);
     box->show();
+    box->activateWindow();  // Enter answers its default button right away
 }
 
 }  // namespace kestrel::gui

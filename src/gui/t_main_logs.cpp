@@ -67,12 +67,17 @@ void TMain::Loginfos1Click() {
 }
 
 void TMain::Logladen1Click() {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Log laden"),
-                                                        ToQt(model_->BaseDir() + "Log/"),
-                                                        QStringLiteral("LogFiles (*.LOG *.log)"));
-    if (chosen.isEmpty()) {
+    QFileDialog dialog(this, QStringLiteral("Log laden"), ToQt(model_->BaseDir() + "Log/"),
+                       QStringLiteral("LogFiles (*.LOG *.log)"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The log's name is all that counts: a plain list of the files.
+    dialog.setViewMode(QFileDialog::List);
+    dialog.resize(600, 400);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
+    const QString chosen = dialog.selectedFiles().constFirst();
     Handle([this, &chosen] { model_->Logladen1Click(FromQt(chosen)); });
 }
 

@@ -10,9 +10,12 @@
 // SortiereCallIndex(path): sorts a file of 20-byte records by their length-prefixed key.
 //   It returns nothing, so it reports through errno: errno is 0 after a successful sort and
 //   holds the error number otherwise. EFBIG: more than 100,000 records; EIO: the length is not
-//   a multiple of 20 bytes; any other number comes from the failing file operation. On every
-//   failure the file keeps its old content: the sorted records are written to a new file that
-//   replaces the old one only when it is complete and on disk.
+//   a multiple of 20 bytes; EACCES: the file may not be written; EISDIR or EINVAL: a folder,
+//   or a pipe or device, in place of the file; any other number comes from the failing file
+//   operation. The sorted records are written over the file in place, so it keeps its mode,
+//   owner and hard links. On every failure the file keeps its old content: the old bytes go to
+//   a journal first (beside the file, or in the temporary folder when the file's folder takes
+//   no new file), and a sort cut short by a crash is undone by the next call for that file.
 
 #include <cstdint>
 

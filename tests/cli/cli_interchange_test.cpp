@@ -79,16 +79,33 @@ TEST_F(CliInterchange, ExportAdxAndImportItElsewhere) {
 }
 
 TEST_F(CliInterchange, EdiForOneBand) {
+    // Station keys from the [EDI] section, the command line over them.
+    const std::string ini = ReadBytes(base.Path() / "Kestrel.ini");
+    WriteBytes(base.Path() / "Kestrel.ini", ini + "[EDI]\nSPowe=50\nSAnte=Yagi\nPSect=SINGLE\n");
     const std::string file = (base.Path() / "contest.edi").string();
-    const auto r = RunCommand(
-        kCli + In(base) + "export-edi --band 2m --from '06.05.2026 19:05' --to 06.05.2026 " +
-            ShellQuote(file),
-        "/");
+    auto r = RunCommand(kCli + In(base) +
+                            "export-edi --band 2m --from '06.05.2026 19:05' --to 06.05.2026 "
+                            "--header SPowe=750 --header stxeq='IC 9700' " +
+                            ShellQuote(file),
+                        "/");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Exportiert: 2 QSOs (davon 1 doppelt)"), std::string::npos) << r.out;
+    // Still empty, and asked for by the rules: named on stderr, the file is written anyway.
+    EXPECT_NE(r.err.find("SRXEq (Empfänger), SAntH"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("SPowe"), std::string::npos) << r.err;
     const std::string edi = ReadBytes(file);
     EXPECT_TRUE(edi.starts_with("[REG1TEST;1]\r\n"));
-    EXPECT_NE(edi.find("PBand=144 MHz\r\n"), std::string::npos);
+    for (const char* line : {"PBand=145 MHz\r\n", "SPowe=750\r\n", "SAnte=Yagi\r\n",
+                             "PSect=SINGLE\r\n", "STXEq=IC 9700\r\n"}) {
+        EXPECT_NE(edi.find(line), std::string::npos) << line;
+    }
+
+    for (const char* bad : {"--header CToSc=1", "--header SPowe", "--header Leistung=5"}) {
+        r = RunCommand(kCli + In(base) + "export-edi --band 2m " + bad + " " + ShellQuote(file),
+                       "/");
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("--header"), std::string::npos) << bad << ": " << r.err;
+    }
     EXPECT_NE(edi.find("[QSORecords;2]\r\n260506;1910;DL1ABC;1;59;001;59;;;JO62QN;"),
               std::string::npos);
 }

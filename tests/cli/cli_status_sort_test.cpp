@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +70,49 @@ TEST_F(CliBase, StatusOfANewLogAndWithoutSettings) {
     r = RunCommand(kCli + " status", base.Path().string());
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Keine Einstellungsdatei"), std::string::npos) << r.err;
+}
+
+// A settings file that is there but cannot be read stops every command with its path: going
+// on with defaults would import into the log of a call sign "XX9XX". Root reads any file, so
+// the command runs as an ordinary user.
+TEST_F(CliBase, UnreadableSettingsStopTheCommandWithTheirPath) {
+    namespace fs = std::filesystem;
+    fs::permissions(base.Path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(base.Path() / "Log", fs::perms::all, fs::perm_options::add);
+    const fs::path ini = base.Path() / "Kestrel.ini";
+    const fs::path adif = base.Path() / "in.adi";
+    WriteBytes(adif, "<CALL:6>DL9XYZ<QSO_DATE:8>20240517<TIME_ON:4>1435<BAND:2>2m<EOR>");
+    fs::permissions(adif, fs::perms(0644));
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no read right", [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
+         "Zugriff verweigert"},
+        {"folder", [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }, "Ordner, keine Datei"},
+        {"pipe", [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0);
+         }, "Keine gewöhnliche Datei"},
+    };
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(ini);
+        for (const std::string& args : {std::string(" status"), " import-adif " + ShellQuote(adif.string())}) {
+            const auto r = RunCommand(asUser + kCli + args, base.Path().string());
+            EXPECT_EQ(r.exitCode, 1) << args;
+            EXPECT_NE(r.err.find(ini.string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(fs::is_empty(base.Path() / "Log"));
+        fs::remove_all(ini);
+    }
 }
 
 std::string Rec(const std::string& key) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -201,7 +204,10 @@ class KeyboardTest : public QObject {
             QCOMPARE(qobject_cast<QLineEdit*>(Field(name))->text(), expected);
         }
         QCOMPARE(Form().Eingabe->text(), QString());
+        // The window has the keys again after the dialog: F12 saves at once.
         QTRY_COMPARE(Focus(), Form().Eingabe);
+        Press(Qt::Key_F12);
+        QCOMPARE(CountQsos(Paths()), 1);
     }
 
     // The commands and the info mark end up in the saved record; a lone ";" is no command.
@@ -270,18 +276,40 @@ class KeyboardTest : public QObject {
 
     // An earlier locator picked from the list counts like one typed and entered.
     void locatorChosenFromTheList() {
+        QComboBox* box = Form().LocatorBox;
+        const auto arrow = [box] {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            option.subControls = QStyle::SC_All;
+            return box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxArrow, box);
+        };
+        QVERIFY(arrow().isEmpty());  // a plain field
         LogEarlierContact();
         Enter("dl1abc");
-        QComboBox* box = Form().LocatorBox;
         QCOMPARE(box->count(), 1);
+        QVERIFY(arrow().width() >= 10);  // the button shows that there is a list
         box->setEditText(QString());
-        box->setFocus();
+        Press(Qt::Key_Tab);  // the locator field is the first stop after the input line
+        QCOMPARE(Focus(), box);
         Press(Qt::Key_Down, Qt::AltModifier);
         QTRY_VERIFY(box->view()->isVisible());
         Press(Qt::Key_Return);
         QCOMPARE(box->currentText(), QStringLiteral("JO50AB"));
         QCOMPARE(Form().QRB->text(), QStringLiteral("  358"));
         QCOMPARE(Focus(), Form().Eingabe);
+    }
+
+    // A list opens with four items and scrolls the rest.
+    void listsShowFourItems() {
+        QComboBox* box = Form().ModeBox;
+        box->setFocus();
+        Press(Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(box->view()->isVisible());
+        const int row = box->view()->sizeHintForRow(0);
+        QCOMPARE(box->view()->viewport()->height() / row, 4);
+        Press(Qt::Key_Escape);
     }
 
     // The shortcuts of the menus work from every field; Ctrl+X is the exit, never Cut.
@@ -362,6 +390,24 @@ class KeyboardTest : public QObject {
         Press(Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(Form().Eingabe->text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dl1abc"));
+    }
+
+    // The file dialog of "L&og laden" is Qt's own and speaks German, like the message boxes.
+    void openLogDialogSpeaksGerman() {
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&buttons] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible()) {
+                    buttons << b->text();
+                }
+            }
+            dialog->reject();
+        });
+        Form().Logladen1->trigger();
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join("|")));
+        QCOMPARE(Form().MyCallLabel->text(), QStringLiteral("DL1TST"));
     }
 
     // Coming back from the about box is an activation: the entry fields start afresh with

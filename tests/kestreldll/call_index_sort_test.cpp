@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -201,33 +203,109 @@ TEST(CallIndexSort, RefusedFilesStayUnchangedAndErrnoSaysWhy) {
     EXPECT_EQ(out.substr(20, 20), Rec("10"));
 }
 
-TEST(CallIndexSort, WriteBackFailureKeepsTheOldFile) {
+// Runs the sort in a child as an ordinary user (root ignores file rights) and returns the
+// errno it left.
+int SortAsOrdinaryUser(const std::filesystem::path& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) {
+            std::_Exit(255);
+        }
+        errno = 0;
+        SortiereCallIndex(path.c_str());
+        std::_Exit(errno);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The sort writes over the file in place: what makes the file this file (its inode, rights,
+// owner, links) stays, and a file that may not be written is not touched at all.
+TEST(CallIndexSort, TheFileKeepsItsRightsOwnerAndLinks) {
+    namespace fs = std::filesystem;
     TempDir dir;
-    const auto sub = dir.Path() / "ro";
-    std::filesystem::create_directory(sub);
-    const auto path = sub / "calls.idx";
-    const std::string input = Rec("B") + Rec("A");
-    WriteBytes(path, input);
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::permissions(path, std::filesystem::perms::all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::permissions(sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                          std::filesystem::perms::others_read |
-                                          std::filesystem::perms::others_exec);
-    // The folder takes no new file, so the sorted copy cannot be made; root ignores folder
-    // rights, so this runs as an ordinary user in a child.
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && ::setuid(65534) != 0) {
-                std::_Exit(3);
-            }
+    fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+    const std::string unsorted = Rec("B", "pb") + Rec("A", "pa");
+    const std::string sorted = Rec("A", "pa") + Rec("B", "pb");
+    struct Case {
+        const char* what;
+        fs::perms fileMode;
+        bool folderReadOnly;
+        bool asOrdinaryUser;
+        bool hardLink;
+        int err;
+    };
+    const Case cases[] = {
+        {"read-only file", fs::perms(0444), false, true, false, EACCES},
+        {"writable file in a read-only folder", fs::perms(0666), true, true, false, 0},
+        {"group-readable file of another owner", fs::perms(0640), false, false, false, 0},
+        {"file with a second name", fs::perms(0644), false, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.Path() / "f";
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);
+        const fs::path path = folder / "calls.idx";
+        const fs::path second = folder / "second.idx";
+        WriteBytes(path, unsorted);
+        if (c.hardLink) {
+            fs::create_hard_link(path, second);
+        }
+        fs::permissions(path, c.fileMode);
+        if (::geteuid() == 0) {
+            // Owned by someone else, so a copy made by root would show itself by its owner.
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        if (c.folderReadOnly) {
+            fs::permissions(folder, fs::perms(0555));
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        int err = 0;
+        if (c.asOrdinaryUser) {
+            err = SortAsOrdinaryUser(path);
+        } else {
             errno = 0;
             SortiereCallIndex(path.c_str());
-            std::_Exit(errno == EACCES ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadBytes(path), input);
+            err = errno;
+        }
+        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(ReadBytes(path), c.err == 0 ? sorted : unsorted);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        if (c.hardLink) {
+            EXPECT_EQ(ReadBytes(second), sorted);
+        }
+        fs::permissions(folder, fs::perms::all);
+        // No journal or copy is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  c.hardLink ? 2 : 1);
+        fs::remove_all(folder);
+    }
+}
+
+// What is not a regular file is refused at once: a pipe must not block the caller.
+TEST(CallIndexSort, PipesAndFoldersAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const auto fifo = dir.Path() / "calls.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto folder = dir.Path() / "calls.dir";
+    std::filesystem::create_directory(folder);
+    const std::pair<std::filesystem::path, int> cases[] = {{fifo, EINVAL}, {folder, EISDIR}};
+    for (const auto& [path, expected] : cases) {
+        errno = 0;
+        SortiereCallIndex(path.c_str());
+        EXPECT_EQ(errno, expected) << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(CallIndexSort, LinkedFileIsSortedInPlaceOfItsTarget) {

@@ -49,6 +49,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp1252ToUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 4);
+    AppendCp1252AsUtf8(out, cp1252);
+    return out;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
     for (const char c : cp1252) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
@@ -60,10 +65,17 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
             AppendUtf8(out, b);
         }
     }
-    return out;
 }
 
 std::string Cp1252FromUtf8(std::string_view utf8) {
+    // Plain ASCII, as nearly every field of an interchange file is, stays as it is.
+    std::size_t ascii = 0;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (ascii == utf8.size()) {
+        return std::string(utf8);
+    }
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;

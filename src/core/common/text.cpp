@@ -85,8 +85,19 @@ std::string_view TrimAscii(std::string_view text) {
 std::string EscapeMarkup(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    AppendEscapedMarkup(out, text);
+    return out;
+}
+
+void AppendEscapedMarkup(std::string& out, std::string_view text) {
+    while (!text.empty()) {
+        // Runs without a character to escape go over in one piece.
+        const std::size_t special = text.find_first_of("&<>\"'");
+        out.append(text.substr(0, special));
+        if (special == std::string_view::npos) {
+            return;
+        }
+        switch (text[special]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -99,15 +110,12 @@ std::string EscapeMarkup(std::string_view text) {
             case '"':
                 out += "&quot;";
                 break;
-            case '\'':
+            default:
                 out += "&apos;";
                 break;
-            default:
-                out.push_back(c);
-                break;
         }
+        text.remove_prefix(special + 1);
     }
-    return out;
 }
 
 }  // namespace kestrel

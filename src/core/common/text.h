@@ -34,6 +34,8 @@ inline std::string Left(std::string_view text, std::size_t n) {
 
 // The text with &, <, >, " and ' written as entities, for XML and HTML.
 std::string EscapeMarkup(std::string_view text);
+// The same appended to out, for writers that build a whole file in one buffer.
+void AppendEscapedMarkup(std::string& out, std::string_view text);
 
 // Strips blanks, tabs, CR and LF from both ends.
 std::string_view TrimAscii(std::string_view text);

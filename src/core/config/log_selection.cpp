@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/common/errors.h"
 #include "core/common/text.h"
 #include "core/config/station_settings.h"
+#include "core/store/fault_injection.h"
+#include "core/store/journal.h"
+#include "core/store/record_file.h"
 
 namespace kestrel {
 
@@ -23,6 +27,11 @@ std::string LogNameOfFile(std::string_view path) {
 }
 
 void AdoptLogFileNames(const LogPaths& paths) {
+    // Each file is renamed on its own; a run cut short leaves some renamed and the next
+    // opening renames the rest. The lock keeps a station that is writing the log under its
+    // old names from being renamed away under its feet.
+    std::optional<LogLock> lock;
+    bool renamed = false;
     for (const std::string* path :
          {&paths.logPath, &paths.lidPath, &paths.stdPath, &paths.sidPath}) {
         const fs::path wanted(*path);
@@ -35,15 +44,23 @@ void AdoptLogFileNames(const LogPaths& paths) {
             if (!EqualsIgnoreCaseAscii(entry.path().filename().string(), wantedName)) {
                 continue;
             }
+            if (!lock) {
+                lock.emplace(LogLock::Acquire(paths));
+            }
+            IoPoint(IoCall::Rename, entry.path().string());
             fs::rename(entry.path(), wanted, ec);
             if (ec) {
-                throw IoError(ec.value());
+                throw IoError(ec.value(), entry.path().string());
             }
+            renamed = true;
             break;
         }
         if (ec) {
-            throw IoError(ec.value());
+            throw IoError(ec.value(), wanted.parent_path().string());
         }
+    }
+    if (renamed) {
+        SyncDirectoryOf(paths.logPath);
     }
 }
 

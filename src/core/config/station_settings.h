@@ -41,7 +41,9 @@ struct LoadedSettings {
 // The settings file's path in the base directory.
 std::string SettingsPath(const std::string& baseDir);
 
-// Reads every key of the settings table with its default. Writes nothing.
+// Reads every key of the settings table with its default. Writes nothing. A settings file
+// that exists but cannot be read (no rights, a read error, a folder or pipe in its place)
+// raises IoError naming it: it is never taken for a missing file.
 LoadedSettings LoadStationSettings(const std::string& baseDir);
 
 // The first six characters of the own locator.

@@ -1,26 +1,39 @@
 #include "core/interchange/adif_export.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 #include "core/common/codepage.h"
 #include "core/common/text.h"
 #include "core/geo/locator.h"
 #include "core/interchange/adif_fields.h"
+#include "core/interchange/export_file.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/record_file.h"
 
 namespace kestrel {
 namespace {
 
-// Writes fields in the chosen format. Values arrive as Windows-1252.
+// Writes fields in the chosen format. Values arrive as Windows-1252. A whole log goes into
+// one buffer, so each field is converted straight into it: an export of a full log writes
+// about a million fields.
 class FieldWriter {
   public:
-    explicit FieldWriter(AdifFormat format) : format_(format) {}
+    // With a file, the buffer goes to it whenever a record ends past a chunk's size.
+    FieldWriter(AdifFormat format, ExportFileWriter* file) : format_(format), file_(file) {
+        if (file_ != nullptr) {
+            out_.reserve(kChunk + 64 * 1024);
+        }
+    }
 
     void Field(std::string_view name, std::string_view value) {
-        const std::string ascii = AsciiOf(value);
         if (format_ == AdifFormat::Adi) {
-            Adi(name, ascii);
+            Adi(name, value);
         } else {
-            out_.append("<").append(name).append(">").append(EscapeMarkup(ascii)).append("</");
-            out_.append(name).append(">\n");
+            out_.append("<").append(name).append(">");
+            AppendEscapedMarkup(out_, AsciiView(value));
+            out_.append("</").append(name).append(">\n");
         }
     }
 
@@ -28,20 +41,22 @@ class FieldWriter {
     void TextField(std::string_view name, std::string_view value) {
         Field(name, value);
         if (format_ == AdifFormat::Adx) {
-            const std::string intl = std::string(name) + "_INTL";
-            out_.append("<").append(intl).append(">").append(EscapeMarkup(Utf8(value)));
-            out_.append("</").append(intl).append(">\n");
+            out_.append("<").append(name).append("_INTL>");
+            AppendEscapedMarkup(out_, Utf8View(value));
+            out_.append("</").append(name).append("_INTL>\n");
         }
     }
 
     // APP_KESTREL_<name>; in ADX an APP element, as an international string when it is text.
     void App(std::string_view name, std::string_view value, bool text = false) {
         if (format_ == AdifFormat::Adi) {
-            Adi(std::string(kAppPrefix) + std::string(name), AsciiOf(value));
+            appName_.assign(kAppPrefix).append(name);
+            Adi(appName_, value);
         } else {
             out_.append("<APP PROGRAMID=\"KESTREL\" FIELDNAME=\"").append(name);
             out_.append(text ? "\" TYPE=\"I\">" : "\" TYPE=\"S\">");
-            out_.append(EscapeMarkup(text ? Utf8(value) : AsciiOf(value))).append("</APP>\n");
+            AppendEscapedMarkup(out_, text ? Utf8View(value) : AsciiView(value));
+            out_.append("</APP>\n");
         }
     }
 
@@ -50,29 +65,68 @@ class FieldWriter {
             out_.append("<RECORD>\n");
         }
     }
-    void EndRecord() { out_.append(format_ == AdifFormat::Adi ? "<EOR>\r\n" : "</RECORD>\n"); }
+    void EndRecord() {
+        out_.append(format_ == AdifFormat::Adi ? "<EOR>\r\n" : "</RECORD>\n");
+        if (file_ != nullptr && out_.size() >= kChunk) {
+            Flush();
+        }
+    }
+
+    void Flush() {
+        if (file_ != nullptr) {
+            file_->Write(out_);
+            out_.clear();
+        }
+    }
 
     std::string& Out() { return out_; }
 
   private:
-    void Adi(std::string_view name, std::string_view ascii) {
-        out_.append("<").append(name).append(":").append(std::to_string(ascii.size()));
+    void Adi(std::string_view name, std::string_view value) {
+        const std::string_view ascii = AsciiView(value);
+        char length[24];
+        const auto [end, ec] = std::to_chars(std::begin(length), std::end(length), ascii.size());
+        out_.append("<").append(name).append(":").append(length, end);
         out_.append(">").append(ascii).append(" ");
     }
 
+    // The value as ASCII: itself when it is plain printable ASCII, as nearly every value is,
+    // else its conversion in a buffer kept for the next field.
+    std::string_view AsciiView(std::string_view cp1252) {
+        if (IsPrintableAscii(cp1252)) {
+            return cp1252;
+        }
+        ascii_.clear();
+        AppendAscii(ascii_, cp1252);
+        return ascii_;
+    }
+
     // XML 1.0 allows no control characters, so they become blanks like in the ASCII fields.
-    static std::string Utf8(std::string_view cp1252) {
-        std::string clean(cp1252);
-        for (char& c : clean) {
+    std::string_view Utf8View(std::string_view cp1252) {
+        if (IsPrintableAscii(cp1252)) {
+            return cp1252;
+        }
+        clean_.assign(cp1252);
+        for (char& c : clean_) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
                 c = ' ';
             }
         }
-        return Cp1252ToUtf8(clean);
+        utf8_.clear();
+        AppendCp1252AsUtf8(utf8_, clean_);
+        return utf8_;
     }
 
+    // Small enough to stay in the processor's cache between filling and writing.
+    static constexpr std::size_t kChunk = 256 * 1024;
+
     AdifFormat format_;
+    ExportFileWriter* file_;
     std::string out_;
+    std::string ascii_;
+    std::string clean_;
+    std::string utf8_;
+    std::string appName_;
 };
 
 std::string Timestamp(const Clock& clock, std::int32_t utc) {
@@ -241,10 +295,10 @@ std::optional<AdifFormat> AdifFormatOfFileName(std::string_view path) {
     return std::nullopt;
 }
 
-AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
-                           const StationSettings& station, const Clock& clock, AdifFormat format) {
-    AdifExport result;
-    FieldWriter w(format);
+namespace {
+
+void WriteHeader(FieldWriter& w, const StationSettings& station, const Clock& clock,
+                 AdifFormat format) {
     const std::string created = Timestamp(clock, station.utc);
     if (format == AdifFormat::Adi) {
         // The header must not begin with "<", or readers take it for the first record.
@@ -262,18 +316,73 @@ AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const Mast
         w.Field("PROGRAMVERSION", kProgramVersion);
         w.Out().append("</HEADER>\n<RECORDS>\n");
     }
-    w.Out().reserve(w.Out().size() + qsos.size() * (format == AdifFormat::Adi ? 420 : 900));
-    Problems problems(result.problems);
+}
+
+void WriteFooter(FieldWriter& w, AdifFormat format) {
+    if (format == AdifFormat::Adx) {
+        w.Out().append("</RECORDS>\n</ADX>\n");
+    }
+}
+
+// QSOs numbered from first + 1; each one's master record is masters[qso.masterIndex].
+void WriteQsos(FieldWriter& w, Problems& problems, std::size_t first,
+               std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
+               const StationSettings& station) {
     for (std::size_t i = 0; i < qsos.size(); ++i) {
         const QsoRecord& q = qsos[i];
         const std::int32_t m = q.masterIndex.Get();
         const MasterRecord* master =
             m >= 0 && static_cast<std::size_t>(m) < masters.size() ? &masters[m] : nullptr;
-        WriteQso(w, problems, i + 1, q, master, station);
+        WriteQso(w, problems, first + i + 1, q, master, station);
     }
-    if (format == AdifFormat::Adx) {
-        w.Out().append("</RECORDS>\n</ADX>\n");
+}
+
+// The whole log, read a block of QSOs at a time; into the result's content, or with a file
+// straight into that.
+AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const Clock& clock,
+                     AdifFormat format, ExportFileWriter* file) {
+    AdifExport result;
+    const std::vector<MasterRecord> masters = ReadAllMasters(log);
+    FieldWriter w(format, file);
+    WriteHeader(w, station, clock, format);
+    Problems problems(result.problems);
+    if (auto qsoFile = RecordFile::OpenExisting(log.logPath, false)) {
+        const auto count = static_cast<std::size_t>(qsoFile->Count(sizeof(QsoRecord)));
+        if (file == nullptr) {
+            w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
+        }
+        constexpr std::size_t kBlock = 512;
+        std::vector<QsoRecord> block(kBlock);
+        for (std::size_t first = 0; first < count; first += kBlock) {
+            const std::size_t n = std::min(kBlock, count - first);
+            qsoFile->ReadAt(static_cast<std::int64_t>(first * sizeof(QsoRecord)), block.data(),
+                            n * sizeof(QsoRecord));
+            WriteQsos(w, problems, first, std::span(block).first(n), masters, station);
+        }
+        qsoFile->Close();
+        result.qsoCount = count;
     }
+    WriteFooter(w, format);
+    if (file != nullptr) {
+        w.Flush();
+        file->Commit();
+    } else {
+        result.content = std::move(w.Out());
+    }
+    return result;
+}
+
+}  // namespace
+
+AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
+                           const StationSettings& station, const Clock& clock, AdifFormat format) {
+    AdifExport result;
+    FieldWriter w(format, nullptr);
+    WriteHeader(w, station, clock, format);
+    w.Out().reserve(w.Out().size() + qsos.size() * (format == AdifFormat::Adi ? 420 : 900));
+    Problems problems(result.problems);
+    WriteQsos(w, problems, 0, qsos, masters, station);
+    WriteFooter(w, format);
     result.qsoCount = qsos.size();
     result.content = std::move(w.Out());
     return result;
@@ -281,9 +390,13 @@ AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const Mast
 
 AdifExport ExportAdif(const LogPaths& log, const StationSettings& station, const Clock& clock,
                       AdifFormat format) {
-    const std::vector<QsoRecord> qsos = ReadAllQsos(log);
-    const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    return BuildAdifExport(qsos, masters, station, clock, format);
+    return ExportLog(log, station, clock, format, nullptr);
+}
+
+AdifExport ExportAdifToFile(const LogPaths& log, const StationSettings& station,
+                            const Clock& clock, AdifFormat format, const std::string& path) {
+    ExportFileWriter file(path);
+    return ExportLog(log, station, clock, format, &file);
 }
 
 }  // namespace kestrel

@@ -36,4 +36,10 @@ AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const Mast
 AdifExport ExportAdif(const LogPaths& log, const StationSettings& station, const Clock& clock,
                       AdifFormat format);
 
+// The same export written to a file as it is built (through a temporary file that replaces
+// path when complete, as WriteExportFile does), without holding the whole text in memory;
+// content stays empty. Throws IoError; an older file of that name survives a failure.
+AdifExport ExportAdifToFile(const LogPaths& log, const StationSettings& station,
+                            const Clock& clock, AdifFormat format, const std::string& path);
+
 }  // namespace kestrel

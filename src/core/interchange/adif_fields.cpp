@@ -262,6 +262,23 @@ std::optional<std::string> TimeOfAdif(std::string_view adifTime) {
 }
 
 std::string AsciiOf(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size());
+    AppendAscii(out, cp1252);
+    return out;
+}
+
+bool IsPrintableAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppendAscii(std::string& out, std::string_view cp1252) {
     // Bytes 0xC0 to 0xFF of Windows-1252 (Latin-1) by their base letter; "" where a special
     // rule below applies or there is no letter.
     static constexpr std::string_view kLatin1Base =
@@ -269,8 +286,6 @@ std::string AsciiOf(std::string_view cp1252) {
         "DNOOOOO?OUUUUYTs"   // D0-DF (D6 Ö, D7 ×, DC Ü, DF ß handled below)
         "aaaaaaaceeeeiiii"   // E0-EF
         "dnooooo?ouuuuyty";  // F0-FF
-    std::string out;
-    out.reserve(cp1252.size());
     for (const char c : cp1252) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20 && b < 0x7F) {
@@ -337,7 +352,6 @@ std::string AsciiOf(std::string_view cp1252) {
             out.push_back('?');
         }
     }
-    return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

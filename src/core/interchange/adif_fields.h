@@ -71,6 +71,10 @@ std::optional<std::string> TimeOfAdif(std::string_view adifTime);
 // become two letters (ä ae, ß ss), accented Latin letters their base letter, control
 // characters a blank, anything else "?".
 std::string AsciiOf(std::string_view cp1252);
+// The same appended to out.
+void AppendAscii(std::string& out, std::string_view cp1252);
+// True when AsciiOf would give the text back unchanged (printable ASCII only).
+bool IsPrintableAscii(std::string_view text);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

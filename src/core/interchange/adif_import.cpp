@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +19,7 @@
 #include "core/geo/distance.h"
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 #include "core/store/record_file.h"
 
@@ -25,13 +28,12 @@ namespace {
 
 constexpr std::size_t kProgressStep = 256;
 
-std::string App(std::string_view name) {
-    return std::string(kAppPrefix) + std::string(name);
-}
+// Our own fields by their full names, spelt out so that no look-up builds a name.
+static_assert(kAppPrefix == "APP_KESTREL_");
 
 // The international field when the file has one, else the plain one.
-std::string_view Preferred(const AdifRecord& r, std::string_view name) {
-    if (const std::string* intl = r.Find(std::string(name) + "_INTL")) {
+std::string_view Preferred(const AdifRecord& r, std::string_view name, std::string_view intlName) {
+    if (const std::string* intl = r.Find(intlName)) {
         return *intl;
     }
     return r.Get(name);
@@ -156,7 +158,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
-        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get(App("MODE")));
+        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get("APP_KESTREL_MODE"));
     if (!mode.storable) {
         std::string shown(TrimAscii(r.Get("MODE")));
         if (!TrimAscii(r.Get("SUBMODE")).empty()) {
@@ -177,9 +179,9 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
 
     q.rstSent = TrimAscii(r.Get("RST_SENT"));
     q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
-    const std::string* appLocator = r.Find(App("LOCATOR"));
+    const std::string* appLocator = r.Find("APP_KESTREL_LOCATOR");
     q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
-    if (const std::string* own = r.Find(App("MY_LOCATOR"))) {
+    if (const std::string* own = r.Find("APP_KESTREL_MY_LOCATOR")) {
         q.ownLocator = TrimAscii(*own);
     } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
         q.ownLocator = TrimAscii(*grid);
@@ -190,7 +192,7 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
     // files get both from the locators, as the main window would show them.
     const std::string* distance = r.Find("DISTANCE");
-    const std::string* bearing = r.Find(App("BEARING"));
+    const std::string* bearing = r.Find("APP_KESTREL_BEARING");
     if (distance == nullptr || bearing == nullptr) {
         const DistanceBearingTexts computed =
             DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
@@ -208,12 +210,12 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
         q.winkel = WholeNumberText(*bearing);
     }
 
-    if (const std::string* remark = r.Find(App("REMARK"))) {
+    if (const std::string* remark = r.Find("APP_KESTREL_REMARK")) {
         q.bemerkung = *remark;
     } else {
-        q.bemerkung = Preferred(r, "COMMENT");
+        q.bemerkung = Preferred(r, "COMMENT", "COMMENT_INTL");
     }
-    if (const std::string* info = r.Find(App("INFO"))) {
+    if (const std::string* info = r.Find("APP_KESTREL_INFO")) {
         q.infoText = *info;
     } else if (const std::string* srx = r.Find("SRX_STRING")) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
@@ -221,18 +223,18 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     } else {
         q.infoText = TrimAscii(r.Get("SRX"));
     }
-    q.infoMark.Set(IsYes(r.Get(App("INFOMARK"))));
-    q.portable.Set(IsYes(r.Get(App("PORTABLE"))));
-    q.mobile.Set(IsYes(r.Get(App("MOBILE"))));
+    q.infoMark.Set(IsYes(r.Get("APP_KESTREL_INFOMARK")));
+    q.portable.Set(IsYes(r.Get("APP_KESTREL_PORTABLE")));
+    q.mobile.Set(IsYes(r.Get("APP_KESTREL_MOBILE")));
     q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
     const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(Preferred(r, "NAME"));
-    m.qth = TrimAscii(Preferred(r, "QTH"));
+    m.name = TrimAscii(Preferred(r, "NAME", "NAME_INTL"));
+    m.qth = TrimAscii(Preferred(r, "QTH", "QTH_INTL"));
     m.dok = TrimAscii(r.Get("DARC_DOK"));
-    m.yl.Set(IsYes(r.Get(App("YL"))));
+    m.yl.Set(IsYes(r.Get("APP_KESTREL_YL")));
     m.locator = q.locator.View();
     m.datum = q.datum.View();
     m.startTime = q.startTime.View();
@@ -240,64 +242,85 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
     return d;
 }
 
+// Whether the conversion stores the text of this field: the fields it reads text from, each
+// unless a field it prefers is there.
+bool IsStoredText(const AdifRecord& r, std::string_view name) {
+    static constexpr std::string_view kAlways[] = {
+        "CALL",     "RST_SENT",        "RST_RCVD",          "DARC_DOK",
+        "NAME_INTL", "QTH_INTL",       "APP_KESTREL_REMARK", "APP_KESTREL_INFO",
+        "APP_KESTREL_LOCATOR", "APP_KESTREL_MY_LOCATOR"};
+    for (const std::string_view n : kAlways) {
+        if (name == n) {
+            return true;
+        }
+    }
+    if (name == "NAME" || name == "QTH") {
+        return r.Find(std::string(name) + "_INTL") == nullptr;
+    }
+    if (name == "COMMENT" || name == "COMMENT_INTL") {
+        return r.Find("APP_KESTREL_REMARK") == nullptr &&
+               (name == "COMMENT_INTL" || r.Find("COMMENT_INTL") == nullptr);
+    }
+    if (name == "GRIDSQUARE") {
+        return r.Find("APP_KESTREL_LOCATOR") == nullptr;
+    }
+    if (name == "MY_GRIDSQUARE") {
+        return r.Find("APP_KESTREL_MY_LOCATOR") == nullptr;
+    }
+    if (name == "SRX_STRING") {
+        return r.Find("APP_KESTREL_INFO") == nullptr;
+    }
+    if (name == "SRX") {
+        return r.Find("APP_KESTREL_INFO") == nullptr && r.Find("SRX_STRING") == nullptr;
+    }
+    return false;
+}
+
+// "U+0142" for each character Windows-1252 has not, so that a line in the log's character
+// set can still show the original text exactly.
+std::string ShownInCp1252(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80                ? 1
+                                   : (b & 0xE0) == 0xC0    ? 2
+                                   : (b & 0xF0) == 0xE0    ? 3
+                                   : (b & 0xF8) == 0xF0    ? 4
+                                                           : 1;
+        const std::string_view one = utf8.substr(i, length);
+        const bool whole =
+            one.size() == length &&
+            std::all_of(one.begin() + 1, one.end(),
+                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+        if (b >= 0x80 && (length == 1 || !whole)) {
+            // Not UTF-8, or a character cut off: the byte itself.
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned>(b));
+            out += code;
+            ++i;
+            continue;
+        }
+        const std::string cp1252 = Cp1252FromUtf8(one);
+        if (Cp1252ToUtf8(cp1252) == one) {
+            out += cp1252;
+        } else {
+            char32_t cp = length == 1 ? b : b & (0x7F >> length);
+            for (std::size_t k = 1; k < one.size(); ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(cp));
+            out += code;
+        }
+        i += length;
+    }
+    return out;
+}
+
 struct LatestVariant {
     std::int32_t masterIndex = 0;
     std::uint8_t variant = 0;
-};
-
-// The record we keep of a file before an import writes to it: enough to give it back its
-// exact former bytes.
-class FileRestorePoint {
-  public:
-    FileRestorePoint(std::string path, std::size_t recordSize) : path_(std::move(path)) {
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                throw IoError(errno, path_);
-            }
-            return;
-        }
-        existed_ = true;
-        size_ = static_cast<std::int64_t>(st.st_size);
-        writeOffset_ =
-            size_ / static_cast<std::int64_t>(recordSize) * static_cast<std::int64_t>(recordSize);
-        // A trailing partial record is overwritten by the first new record, as every append
-        // does; keep its bytes.
-        if (size_ > writeOffset_) {
-            auto file = RecordFile::OpenExisting(path_, false);
-            if (file) {
-                tail_.resize(static_cast<std::size_t>(size_ - writeOffset_));
-                file->ReadAt(writeOffset_, tail_.data(), tail_.size());
-                file->Close();
-            }
-        }
-    }
-
-    [[nodiscard]] std::int64_t WriteOffset() const { return writeOffset_; }
-
-    // Best effort: this runs while another error is on its way to the operator.
-    void Restore() const noexcept {
-        if (!existed_) {
-            ::unlink(path_.c_str());
-            return;
-        }
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        if (::ftruncate(fd, static_cast<off_t>(size_)) == 0 && !tail_.empty()) {
-            (void)::pwrite(fd, tail_.data(), tail_.size(), static_cast<off_t>(writeOffset_));
-        }
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-
-  private:
-    std::string path_;
-    bool existed_ = false;
-    std::int64_t size_ = 0;
-    std::int64_t writeOffset_ = 0;
-    std::string tail_;
 };
 
 // An exchange file of a whole log of 65,536 QSOs stays far below this; a bigger file is not
@@ -416,6 +439,12 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
         d->qso.masterIndex = use.masterIndex;
         d->qso.masterVariant = use.variant;
         plan.qsos.push_back(d->qso);
+        for (const AdifChangedText& c : r.changed) {
+            if (IsStoredText(r, c.name)) {
+                s.changedTexts.push_back(
+                    {r.number, d->qso.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
+            }
+        }
         if (!d->mappedFrom.empty()) {
             ++s.mappedModes[d->mappedFrom];
         }
@@ -428,15 +457,15 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
     return plan;
 }
 
-void CommitImport(const LogPaths& log, const ImportPlan& plan) {
+namespace {
+
+// Appends the plan inside a change that already holds the log's lock.
+void CommitPlan(LogTransaction& change, const ImportPlan& plan) {
     if (plan.qsos.empty()) {
         return;
     }
-    const FileRestorePoint masterPoint(log.stdPath, sizeof(MasterRecord));
-    const FileRestorePoint qsoPoint(log.logPath, sizeof(QsoRecord));
-    const FileRestorePoint indexPoint(log.lidPath, sizeof(LogIndexRecord));
-    const std::int64_t qsoCount = qsoPoint.WriteOffset() / std::int64_t{sizeof(QsoRecord)};
-    const std::int64_t masterCount = masterPoint.WriteOffset() / std::int64_t{sizeof(MasterRecord)};
+    const std::int64_t qsoCount = change.QsoCount();
+    const std::int64_t masterCount = change.MasterCount();
     if (qsoCount + static_cast<std::int64_t>(plan.qsos.size()) > kMaxRecordsPerFile) {
         throw LimitError(Cp1252FromUtf8(
             "Der Import passt nicht ins Log: es fasst höchstens 65536 QSOs, enthält " +
@@ -458,54 +487,35 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
                 "Das Log hat sich seit dem Lesen geändert. Es wurde nichts importiert."));
         }
     }
+    // One change: after a failure, a killed process or a power cut the log holds all of the
+    // import or none of it.
+    change.AppendMasters(plan.masters);
+    change.AppendQsos(plan.qsos);
+    change.Commit();
+}
 
-    std::vector<LogIndexRecord> entries;
-    entries.reserve(plan.qsos.size());
-    for (std::size_t i = 0; i < plan.qsos.size(); ++i) {
-        entries.push_back(MakeLogIndexRecord(
-            static_cast<std::uint16_t>(qsoCount + static_cast<std::int64_t>(i)), plan.qsos[i]));
-    }
+}  // namespace
 
-    try {
-        // Master records first, then QSOs, then their index entries: at no moment does a
-        // written record point at one that is not yet there.
-        std::optional<RecordFile> masters;
-        if (!plan.masters.empty()) {
-            masters.emplace(RecordFile::OpenOrCreate(log.stdPath));
-            masters->WriteAt(masterPoint.WriteOffset(), plan.masters.data(),
-                             plan.masters.size() * sizeof(MasterRecord));
-        }
-        RecordFile qsos = RecordFile::OpenOrCreate(log.logPath);
-        qsos.WriteAt(qsoPoint.WriteOffset(), plan.qsos.data(),
-                     plan.qsos.size() * sizeof(QsoRecord));
-        RecordFile index = RecordFile::OpenOrCreate(log.lidPath);
-        index.WriteAt(indexPoint.WriteOffset(), entries.data(),
-                      entries.size() * sizeof(LogIndexRecord));
-        if (masters) {
-            masters->Sync();
-            masters->Close();
-        }
-        qsos.Sync();
-        qsos.Close();
-        index.Sync();
-        index.Close();
-    } catch (...) {
-        indexPoint.Restore();
-        qsoPoint.Restore();
-        masterPoint.Restore();
-        throw;
+void CommitImport(const LogPaths& log, const ImportPlan& plan) {
+    if (plan.qsos.empty()) {
+        return;
     }
+    LogTransaction change(log);
+    CommitPlan(change, plan);
 }
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {
     RefuseWithoutOwnCall(station.myCall);
     const AdifDocument doc = ParseAdif(content);
+    // The lock is held from reading the log to the last write, so the duplicates and master
+    // variants are judged against what another station logged up to this moment.
+    LogTransaction change(log);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
     ImportPlan plan = PlanAdifImport(doc, qsos, masters, station, progress);
     if (!plan.summary.cancelled) {
-        CommitImport(log, plan);
+        CommitPlan(change, plan);
     }
     return std::move(plan.summary);
 }
@@ -533,6 +543,17 @@ std::vector<std::string> FormatImportSummary(const ImportSummary& s) {
     }
     for (std::string& line : lines) {
         line = Cp1252FromUtf8(line);
+    }
+    if (!s.cancelled && !s.changedTexts.empty()) {
+        lines.push_back(Cp1252FromUtf8(
+            "An den Zeichensatz des Logs (Windows-1252) angepasst, nicht darstellbare Zeichen "
+            "als \"?\" gespeichert: " +
+            std::to_string(s.changedTexts.size()) + " Texte"));
+        for (const ImportTextChange& c : s.changedTexts) {
+            lines.push_back(Cp1252FromUtf8("  Datensatz " + std::to_string(c.recordNumber)) +
+                            " (" + c.call + "), " + c.field + ": '" + c.stored +
+                            Cp1252FromUtf8("' statt '") + ShownInCp1252(c.original) + "'");
+        }
     }
     if (!s.cancelled) {
         for (const ImportRefusal& r : s.refused) {

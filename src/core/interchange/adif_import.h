@@ -26,12 +26,23 @@ struct ImportRefusal {
     std::string reason;            // German, Windows-1252
 };
 
+// A text of an imported QSO that Windows-1252, the log's character set, could not hold:
+// its characters outside it were stored as "?".
+struct ImportTextChange {
+    std::size_t recordNumber = 0;  // 1-based position in the file
+    std::string call;              // Windows-1252
+    std::string field;             // the ADIF field it came from
+    std::string original;          // UTF-8, as the file has it
+    std::string stored;            // Windows-1252, as the log has it
+};
+
 struct ImportSummary {
     std::size_t records = 0;     // records read from the file
     std::size_t imported = 0;    // QSOs appended to the log
     std::size_t duplicates = 0;  // skipped: same call, date, time, band and mode already there
     std::size_t newMasters = 0;  // master records appended
     std::vector<ImportRefusal> refused;
+    std::vector<ImportTextChange> changedTexts;  // of the QSOs imported, in file order
     // ADIF modes filed as a Kestrel mode they are not called by, with their counts
     // ("FT8" -> 12 means twelve FT8 QSOs were filed as "Digi").
     std::map<std::string, std::size_t> mappedModes;

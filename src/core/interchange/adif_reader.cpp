@@ -1,5 +1,6 @@
 #include "core/interchange/adif_reader.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/common/codepage.h"
@@ -26,6 +27,18 @@ bool IsNameChar(char c) {
 std::string Quoted(std::string_view text) {
     // Problem messages quote bits of an outside file: keep them short and printable.
     return "'" + AsciiOf(text.substr(0, 40)) + "'";
+}
+
+// The field's text in Windows-1252; a text that loses characters on the way is noted with
+// its original in the record.
+std::string FromUtf8Noting(AdifRecord& record, const std::string& name, std::string_view utf8) {
+    std::string text = Cp1252FromUtf8(utf8);
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && Cp1252ToUtf8(text) != utf8) {
+        record.changed.push_back({name, std::string(utf8)});
+    }
+    return text;
 }
 
 }  // namespace
@@ -86,11 +99,12 @@ AdifDocument ParseAdi(std::string_view content) {
         const std::string_view tag = text.substr(lt + 1, p - lt - 1);
         const std::size_t dataStart = p + 1;
         const std::size_t colon = tag.find(':');
-        const std::string name = UpperCaseAscii(tag.substr(0, colon));
+        std::string name = UpperCaseAscii(tag.substr(0, colon));
         if (colon == std::string_view::npos) {
             if (name == "EOH") {
                 // Whatever came before was the header.
                 current.fields.clear();
+                current.changed.clear();
             } else if (name == "EOR") {
                 current.number = doc.records.size() + 1;
                 doc.records.push_back(std::move(current));
@@ -119,7 +133,11 @@ AdifDocument ParseAdi(std::string_view content) {
             break;
         }
         const std::string_view raw = text.substr(dataStart, length);
-        current.fields.push_back({name, utf8 ? Cp1252FromUtf8(raw) : std::string(raw)});
+        if (current.fields.empty()) {
+            current.fields.reserve(32);
+        }
+        std::string value = utf8 ? FromUtf8Noting(current, name, raw) : std::string(raw);
+        current.fields.push_back({std::move(name), std::move(value)});
         pos = dataStart + length;
     }
     if (!current.fields.empty()) {
@@ -158,7 +176,10 @@ void AppendDecoded(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '&') {
-            out.push_back(text[i++]);
+            const std::size_t amp = text.find('&', i);
+            const std::size_t end = amp == std::string_view::npos ? text.size() : amp;
+            out.append(text.substr(i, end - i));
+            i = end;
             continue;
         }
         const std::size_t semi = text.find(';', i);
@@ -287,7 +308,7 @@ AdifDocument ParseAdx(std::string_view content) {
         const std::size_t lt = text.find('<', pos);
         const std::string_view chars =
             text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
-        if (inField && stack.size() == recordDepth + 1) {
+        if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
             AppendDecoded(fieldValue, chars);
         }
         if (lt == std::string_view::npos) {
@@ -343,7 +364,11 @@ AdifDocument ParseAdx(std::string_view content) {
             }
             stack.pop_back();
             if (inField && stack.size() == recordDepth) {
-                record.fields.push_back({fieldName, Cp1252FromUtf8(fieldValue)});
+                if (record.fields.empty()) {
+                    record.fields.reserve(32);
+                }
+                std::string value = FromUtf8Noting(record, fieldName, fieldValue);
+                record.fields.push_back({std::move(fieldName), std::move(value)});
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
                 record.number = doc.records.size() + 1;
@@ -360,7 +385,7 @@ AdifDocument ParseAdx(std::string_view content) {
             if (opensField) {
                 record.fields.push_back({FieldNameOf(tag), std::string()});
             } else if (opensRecord) {
-                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}});
+                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}, {}});
             }
             continue;
         }
@@ -370,13 +395,15 @@ AdifDocument ParseAdx(std::string_view content) {
                 "gelesen.");
             break;
         }
-        stack.push_back(tag.name);
+        if (opensField) {
+            fieldName = FieldNameOf(tag);
+        }
+        stack.push_back(std::move(tag.name));
         if (opensRecord) {
             inRecord = true;
             recordDepth = stack.size();
         } else if (opensField) {
             inField = true;
-            fieldName = FieldNameOf(tag);
             fieldValue.clear();
         }
     }

@@ -18,9 +18,16 @@ struct AdifField {
     std::string value;  // Windows-1252
 };
 
+// A field whose text held characters Windows-1252 has not, which became "?".
+struct AdifChangedText {
+    std::string name;      // as in AdifField
+    std::string original;  // the text as the file has it, UTF-8
+};
+
 struct AdifRecord {
     std::size_t number = 0;  // 1-based position among the file's records
     std::vector<AdifField> fields;
+    std::vector<AdifChangedText> changed;
 
     // The first field of that (upper-case) name; nullptr when the record has none.
     [[nodiscard]] const std::string* Find(std::string_view upperName) const;

@@ -1,17 +1,22 @@
 #include "core/interchange/edi_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
+#include "core/config/ini_file.h"
+#include "core/config/station_settings.h"
 #include "core/geo/distance.h"
 #include "core/geo/locator.h"
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/interchange_error.h"
 #include "core/interchange/log_snapshot.h"
 #include "core/refdb/dxcc_lookup.h"
+#include "core/refdb/text_lines.h"
 
 namespace kestrel {
 namespace {
@@ -78,7 +83,151 @@ std::string Problem(std::size_t number, const std::string& utf8) {
     return Cp1252FromUtf8("QSO " + std::to_string(number) + ": " + utf8);
 }
 
+// IARU Region 1 (Noordwijkerhout 1987): degrees of arc to kilometres by 111.2, so that
+// every entrant's and every robot's score comes out the same.
+constexpr double kContestKmPerDegree = 111.2;
+
+constexpr std::string_view kSettingsSection = "EDI";
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// The IARU Region 1 contest rules ask for the contest and the station (call, locator,
+// section, band), the responsible operator's name, call and address, and the equipment
+// (transmitter, power, receiver, antenna and its height); a multi-operator entry also names
+// its operators.
+std::vector<std::string_view> RequiredKeys(const EdiHeader& values) {
+    std::vector<std::string_view> keys = {"TName", "TDate", "PCall", "PWWLo", "PSect", "PBand",
+                                          "RName", "RCall", "RAdr1", "RCity", "RCoun", "STXEq",
+                                          "SPowe", "SRXEq", "SAnte", "SAntH"};
+    const auto section = values.find("PSect");
+    if (section != values.end()) {
+        const std::string upper = UpperCaseAscii(section->second);
+        if (upper.starts_with("M") || upper.find("MULTI") != std::string::npos) {
+            keys.push_back("MOpe1");
+        }
+    }
+    return keys;
+}
+
 }  // namespace
+
+std::optional<std::string_view> CanonicalEdiKey(std::string_view key) {
+    for (const std::string_view known : kEdiHeaderKeys) {
+        if (EqualsNoCase(known, key)) {
+            return known;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsComputedEdiKey(std::string_view key) {
+    const auto canonical = CanonicalEdiKey(key);
+    return canonical && canonical->front() == 'C';
+}
+
+std::string_view EdiKeyDescription(std::string_view key) {
+    static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
+        {"TName", "Contest-Name"},
+        {"TDate", "erster;letzter Tag (JJJJMMTT;JJJJMMTT)"},
+        {"PCall", "Rufzeichen im Contest"},
+        {"PWWLo", "eigener Locator"},
+        {"PExch", "eigener Austausch (z. B. DOK)"},
+        {"PAdr1", "Standort, Zeile 1"},
+        {"PAdr2", "Standort, Zeile 2"},
+        {"PSect", "Klasse (z. B. SINGLE, MULTI)"},
+        {"PBand", "Band"},
+        {"PClub", "Club, für den gewertet wird"},
+        {"RName", "Name des Verantwortlichen"},
+        {"RCall", "Rufzeichen des Verantwortlichen"},
+        {"RAdr1", "Anschrift, Zeile 1"},
+        {"RAdr2", "Anschrift, Zeile 2"},
+        {"RPoCo", "Postleitzahl"},
+        {"RCity", "Ort"},
+        {"RCoun", "Land"},
+        {"RPhon", "Telefon"},
+        {"RHBBS", "E-Mail oder Home-BBS"},
+        {"MOpe1", "Operatoren, Zeile 1"},
+        {"MOpe2", "Operatoren, Zeile 2"},
+        {"STXEq", "Sender"},
+        {"SPowe", "Sendeleistung in W"},
+        {"SRXEq", "Empfänger"},
+        {"SAnte", "Antenne"},
+        {"SAntH", "Antennenhöhe über Grund;über NN in m"},
+    };
+    for (const auto& [k, text] : kTexts) {
+        if (k == key) {
+            return text;
+        }
+    }
+    return "aus den QSOs berechnet";
+}
+
+EdiHeader LoadEdiSettings(const std::string& baseDir) {
+    const IniFile ini(SettingsPath(baseDir));
+    EdiHeader header;
+    if (!ini.Exists()) {
+        return header;
+    }
+    for (const std::string_view key : kEdiHeaderKeys) {
+        if (IsComputedEdiKey(key)) {
+            continue;
+        }
+        std::string value = ini.ReadString(kSettingsSection, key, "");
+        if (!value.empty()) {
+            header.emplace(std::string(key), std::move(value));
+        }
+    }
+    return header;
+}
+
+void SaveEdiSettings(const std::string& baseDir, const EdiHeader& header) {
+    IniFile ini(SettingsPath(baseDir));
+    for (const auto& [key, value] : header) {
+        const auto canonical = CanonicalEdiKey(key);
+        if (!canonical || IsComputedEdiKey(*canonical)) {
+            continue;
+        }
+        if (ini.ReadString(kSettingsSection, *canonical, "") != value) {
+            ini.WriteString(kSettingsSection, *canonical, value);
+        }
+    }
+}
+
+std::optional<double> ContestDistanceKm(std::string_view ownLocator, std::string_view otherLocator) {
+    const auto own = MaidenheadToPosition(ownLocator);
+    const auto other = MaidenheadToPosition(otherLocator);
+    if (!own || !other) {
+        return std::nullopt;
+    }
+    constexpr double kRad = std::numbers::pi / 180.0;
+    const double cosArc =
+        std::sin(own->latitude * kRad) * std::sin(other->latitude * kRad) +
+        std::cos(own->latitude * kRad) * std::cos(other->latitude * kRad) *
+            std::cos((other->longitude - own->longitude) * kRad);
+    return std::acos(std::clamp(cosArc, -1.0, 1.0)) / kRad * kContestKmPerDegree;
+}
+
+std::string MissingRequiredText(const std::vector<std::string_view>& keys) {
+    if (keys.empty()) {
+        return {};
+    }
+    std::string text = "Leer, aber von den IARU-Regeln verlangt:";
+    for (const std::string_view key : keys) {
+        text += " ";
+        text += key;
+        text += " (";
+        text += EdiKeyDescription(key);
+        text += ")";
+        text += key == keys.back() ? "." : ",";
+    }
+    return Cp1252FromUtf8(text);
+}
 
 std::optional<std::int64_t> ParseEdiDateTime(std::string_view text, bool endOfDay) {
     const std::string_view t = TrimAscii(text);
@@ -99,7 +248,7 @@ std::optional<std::int64_t> ParseEdiDateTime(std::string_view text, bool endOfDa
 
 std::optional<std::string_view> EdiBandName(std::string_view kestrelBand) {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"6m", "50 MHz"},    {"2m", "144 MHz"},   {"70cm", "432 MHz"},
+        {"6m", "50 MHz"},    {"2m", "145 MHz"},   {"70cm", "435 MHz"},
         {"23cm", "1,3 GHz"}, {"13cm", "2,3 GHz"}, {"9cm", "3,4 GHz"},
         {"6cm", "5,7 GHz"},  {"3cm", "10 GHz"},   {"1.5cm", "24 GHz"}};
     for (const auto& [kestrel, edi] : kNames) {
@@ -114,6 +263,16 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
                          const StationSettings& station, const EdiOptions& options,
                          const DxccResolver& dxcc) {
     EdiExport result;
+    for (const auto& [key, value] : options.header) {
+        if (!CanonicalEdiKey(key)) {
+            throw InterchangeError(Cp1252FromUtf8("Unbekannter EDI-Schlüssel '") + key +
+                                   Cp1252FromUtf8("'; erlaubt sind die Kopfzeilen von TName bis SAntH."));
+        }
+        if (IsComputedEdiKey(key)) {
+            throw InterchangeError(Cp1252FromUtf8("Der EDI-Schlüssel '") + key +
+                                   Cp1252FromUtf8("' wird aus den QSOs berechnet und lässt sich nicht setzen."));
+        }
+    }
     const auto band = KestrelBandByName(options.band);
     const auto bandName = band ? EdiBandName(band->name) : std::nullopt;
     if (!bandName) {
@@ -187,16 +346,15 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
                 : std::string();
         const std::string qsoOwn = q.ownLocator.Empty() ? ownLocator : q.ownLocator.Str();
 
+        // Points need both six-character locators: the robots count nothing else, so a
+        // distance the log stored for coordinates or a QRA locator is not claimed.
         std::int64_t qsoPoints = 0;
         std::int64_t km = -1;
-        const DistanceBearingResult d = DistanceAndBearing(qsoOwn, q.locator.View());
-        if (d.valid) {
-            km = static_cast<std::int64_t>(std::floor(d.distanceKm));
-        } else if (q.qrb.Get() > 0) {
-            km = q.qrb.Get();
+        if (const auto distance = ContestDistanceKm(qsoOwn, q.locator.View())) {
+            km = static_cast<std::int64_t>(std::floor(*distance));
         } else {
-            result.problems.push_back(
-                Problem(selected[k].number, "kein gültiger Locator; das QSO zählt 0 Punkte."));
+            result.problems.push_back(Problem(
+                selected[k].number, "kein gültiger Maidenhead-Locator; das QSO zählt 0 Punkte."));
         }
         bool newExchange = false;
         bool newSquare = false;
@@ -262,37 +420,53 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
                                                  "' ist kein Maidenhead-Locator (PWWLo)."));
     }
 
+    // Defaults from the log and the station settings, then the caller's values over them.
+    EdiHeader values = {
+        {"TName", contest},
+        {"TDate", first8 + ";" + last8},
+        {"PCall", UpperCaseAscii(station.myCall)},
+        {"PWWLo", UpperCaseAscii(ownLocator)},
+        {"PExch", station.myDok},
+        {"PBand", std::string(*bandName)},
+        {"RName", station.name},
+        {"RCall", UpperCaseAscii(station.myCall)},
+        {"RAdr1", station.strasse},
+        {"RCity", station.ort},
+        {"RCoun", station.land},
+    };
+    for (const auto& [key, value] : options.header) {
+        if (!value.empty()) {
+            values[std::string(*CanonicalEdiKey(key))] = value;
+        }
+    }
+    for (const std::string_view key : RequiredKeys(values)) {
+        const auto it = values.find(key);
+        if (it == values.end() || TrimAscii(it->second).empty()) {
+            result.missingRequired.push_back(key);
+        }
+    }
+
     std::string& out = result.content;
     const auto line = [&out](std::string_view key, std::string_view value) {
         out.append(key).append("=").append(value).append(kCrLf);
     };
     out.append("[REG1TEST;1]").append(kCrLf);
-    line("TName", Clean(contest));
-    line("TDate", first8 + ";" + last8);
-    line("PCall", Clean(UpperCaseAscii(station.myCall)));
-    line("PWWLo", Clean(UpperCaseAscii(ownLocator)));
-    line("PExch", Clean(station.myDok));
-    line("PAdr1", "");
-    line("PAdr2", "");
-    line("PSect", "");
-    line("PBand", *bandName);
-    line("PClub", "");
-    line("RName", Clean(station.name));
-    line("RCall", Clean(UpperCaseAscii(station.myCall)));
-    line("RAdr1", Clean(station.strasse));
-    line("RAdr2", "");
-    line("RPoCo", "");
-    line("RCity", Clean(station.ort));
-    line("RCoun", Clean(station.land));
-    line("RPhon", "");
-    line("RHBBS", "");
-    line("MOpe1", "");
-    line("MOpe2", "");
-    line("STXEq", "");
-    line("SPowe", "");
-    line("SRXEq", "");
-    line("SAnte", "");
-    line("SAntH", "");
+    for (const std::string_view key : kEdiHeaderKeys) {
+        if (IsComputedEdiKey(key)) {
+            continue;
+        }
+        const auto it = values.find(key);
+        // TDate and SAntH carry a ";" of their own; the other values must not.
+        const std::string value = it == values.end() ? std::string() : it->second;
+        if (key == "TDate" || key == "SAntH") {
+            std::string cleaned = value;
+            std::replace(cleaned.begin(), cleaned.end(), '\r', ' ');
+            std::replace(cleaned.begin(), cleaned.end(), '\n', ' ');
+            line(key, cleaned);
+        } else {
+            line(key, Clean(value));
+        }
+    }
     line("CQSOs", std::to_string(valid) + ";1");
     line("CQSOP", std::to_string(points));
     line("CWWLs", std::to_string(squares.size()) + ";0;1");
@@ -315,10 +489,31 @@ EdiExport ExportEdi(const LogPaths& log, const StationSettings& station, const E
                     const std::string& baseDir) {
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    const std::string dxccPath = DxccDatabasePath(baseDir);
-    return BuildEdiExport(qsos, masters, station, options, [&dxccPath](std::string_view call) {
-        return LookupDxccInFile(dxccPath, call);
+    // The database is read once into memory for all calls of the export; a contest log has
+    // hundreds of calls, and the file has thousands of lines.
+    struct PrefixLine {
+        std::string prefix;
+        std::string country;
+    };
+    std::vector<PrefixLine> prefixes;
+    ForEachLine(DxccDatabasePath(baseDir), [&prefixes](std::string_view line) {
+        constexpr std::size_t kCountryColumns = 26;
+        constexpr std::size_t kPrefixColumn = 34;
+        if (line.size() >= kPrefixColumn) {
+            prefixes.push_back({std::string(line.substr(kPrefixColumn - 1)),
+                                std::string(line.substr(0, kCountryColumns))});
+        }
     });
+    return BuildEdiExport(qsos, masters, station, options,
+                          [&prefixes](std::string_view call) -> std::optional<std::string> {
+                              // The last match is the most specific, as in the lookup.
+                              for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
+                                  if (!call.empty() && call.starts_with(it->prefix)) {
+                                      return it->country;
+                                  }
+                              }
+                              return std::nullopt;
+                          });
 }
 
 }  // namespace kestrel

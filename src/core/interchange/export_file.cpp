@@ -12,43 +12,58 @@
 
 namespace kestrel {
 
-void WriteExportFile(const std::string& path, std::string_view content) {
-    std::string temp = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw IoError(errno, path);
+ExportFileWriter::ExportFileWriter(const std::string& path)
+    : path_(path), temp_(path + ".tmpXXXXXX") {
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) {
+        throw IoError(errno, path_);
     }
-    const auto failWith = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw IoError(err, path);
-    };
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+}
+
+ExportFileWriter::~ExportFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+}
+
+void ExportFileWriter::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            failWith(errno);
+            throw IoError(errno, path_);
         }
-        done += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+void ExportFileWriter::Commit() {
     // mkstemp makes the file private; an export is a document like any other.
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
-        failWith(errno);
+    if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0) {
+        throw IoError(errno, path_);
     }
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw IoError(err, path);
+        ::unlink(temp_.c_str());
+        throw IoError(err, path_);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw IoError(err, path);
+        ::unlink(temp_.c_str());
+        throw IoError(err, path_);
     }
-    SyncDirectoryOf(path);
+    SyncDirectoryOf(path_);
+}
+
+void WriteExportFile(const std::string& path, std::string_view content) {
+    ExportFileWriter writer(path);
+    writer.Write(content);
+    writer.Commit();
 }
 
 }  // namespace kestrel

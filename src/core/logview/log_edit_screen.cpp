@@ -1,14 +1,18 @@
 #include "core/logview/log_edit_screen.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/common/bands.h"
+#include "core/common/codepage.h"
 #include "core/common/datetime.h"
 #include "core/common/errors.h"
 #include "core/common/keys.h"
 #include "core/common/text.h"
 #include "core/config/integer_text.h"
 #include "core/geo/distance.h"
+#include "core/logview/line_format.h"
+#include "core/store/log_transaction.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 
@@ -35,6 +39,60 @@ const std::string& SelectedItem(const std::vector<std::string>& items, int selec
         throw KestrelError(message);
     }
     return items[static_cast<std::size_t>(selected)];
+}
+
+std::string FieldChange(const char* caption, const std::string& was, const std::string& is) {
+    if (was == is) {
+        return {};
+    }
+    return Cp1252FromUtf8(std::string("  ") + caption + ": jetzt \u201E") + is +
+           Cp1252FromUtf8("\u201C, vorher \u201E") + was + Cp1252FromUtf8("\u201C\n");
+}
+
+std::string Mark(bool set) { return set ? "x" : "-"; }
+
+// The fields another station changed, one line each (Bemerkung: jetzt „Contest“, vorher „“).
+std::string DescribeQsoChange(const QsoRecord& was, const QsoRecord& is) {
+    std::string text;
+    text += FieldChange("Call", was.call.Str(), is.call.Str());
+    text += FieldChange("Locator", was.locator.Str(), is.locator.Str());
+    text += FieldChange("Datum", was.datum.Str(), is.datum.Str());
+    text += FieldChange("Start-Zeit", was.startTime.Str(), is.startTime.Str());
+    text += FieldChange("End-Zeit", was.endTime.Str(), is.endTime.Str());
+    text += FieldChange("QRG", was.band.Str(), is.band.Str());
+    text += FieldChange("Mode", was.mode.Str(), is.mode.Str());
+    text += FieldChange("RST geg", was.rstSent.Str(), is.rstSent.Str());
+    text += FieldChange("RST erh", was.rstReceived.Str(), is.rstReceived.Str());
+    text += FieldChange("QSL an", Mark(was.qslAn.Get()), Mark(is.qslAn.Get()));
+    text += FieldChange("QSL ab", Mark(was.qslAb.Get()), Mark(is.qslAb.Get()));
+    text += FieldChange("Bemerkung", was.bemerkung.Str(), is.bemerkung.Str());
+    text += FieldChange("Eigener Locator", was.ownLocator.Str(), is.ownLocator.Str());
+    text += FieldChange("StammSatz", std::to_string(was.masterIndex.Get() + 1) + "/" +
+                                         std::to_string(was.masterVariant),
+                        std::to_string(is.masterIndex.Get() + 1) + "/" +
+                            std::to_string(is.masterVariant));
+    return text.empty() ? Cp1252FromUtf8("  (Felder, die dieses Fenster nicht zeigt)\n") : text;
+}
+
+std::string DescribeMasterChange(const MasterRecord& was, const MasterRecord& is) {
+    std::string text;
+    text += FieldChange("Name", was.name.Str(), is.name.Str());
+    text += FieldChange("QTH", was.qth.Str(), is.qth.Str());
+    text += FieldChange("DOK", was.dok.Str(), is.dok.Str());
+    text += FieldChange("Locator", was.locator.Str(), is.locator.Str());
+    text += FieldChange("YL", Mark(was.yl.Get()), Mark(is.yl.Get()));
+    return text.empty() ? Cp1252FromUtf8("  (Felder, die dieses Fenster nicht zeigt)\n") : text;
+}
+
+std::string OverwriteQuestion() {
+    return Cp1252FromUtf8(
+        "Es wurde nichts gespeichert. Nochmals \u201EOK\u201C speichert die Fassung dieses "
+        "Fensters dar\u00FCber, \u201EAbbrechen\u201C beh\u00E4lt die andere.");
+}
+
+template <typename Rec>
+bool SameRecord(const Rec& a, const Rec& b) {
+    return std::memcmp(&a, &b, sizeof(Rec)) == 0;
 }
 
 int SelectionAt(const std::vector<std::string>& items, int index) {
@@ -83,6 +141,15 @@ LogEditScreen::LogEditScreen(EditTarget target, const StationSettings& settings,
     yl = m.yl.Get();
     edit9 = q.bemerkung.Str();
     ShowMasterNumber();
+    recordIndex_ = target_.editIndex == 0 ? CountQsos(target_.paths) - 1 : target_.editIndex - 1;
+    // The records as the files hold them now, to notice another station's change at "&OK".
+    if (recordIndex_ >= 0 && recordIndex_ <= 0xFFFF) {
+        ReadQso(target_.paths, static_cast<std::uint16_t>(recordIndex_), openedQso_);
+    }
+    const std::int32_t masterIndex = q.masterIndex.Get();
+    if (masterIndex >= 0 && masterIndex <= 0xFFFF) {
+        ReadMaster(target_.paths, static_cast<std::uint16_t>(masterIndex), openedMaster_);
+    }
 }
 
 void LogEditScreen::ShowMasterNumber() {
@@ -163,8 +230,9 @@ bool LogEditScreen::CheckMasterDataChange() {
 
 void LogEditScreen::Button1Click() {
     QsoRecord& current = target_.currentQso;
-    if (CheckMasterDataChange()) {
-        MasterRecord& m = target_.currentMaster;
+    const bool writeMaster = CheckMasterDataChange();
+    MasterRecord m = target_.currentMaster;
+    if (writeMaster) {
         if (newMaster_ && m.variant == 0xFF) {
             throw LimitError(
                 "Die Stammdaten haben schon 255 Varianten; eine weitere ist nicht m\xF6glich. "
@@ -179,11 +247,6 @@ void LogEditScreen::Button1Click() {
         m.yl.Set(yl);
         if (newMaster_) {
             ++m.variant;
-            current.masterIndex = AppendMaster(target_.paths, m);
-            current.masterVariant = m.variant;
-            ShowMasterNumber();
-        } else {
-            RewriteMaster(target_.paths, m, current.masterIndex.Get());
         }
     }
     if (!edit2.empty()) {
@@ -191,8 +254,7 @@ void LogEditScreen::Button1Click() {
     }
     // The fields go into a copy first: a QSO that cannot be written (a mistyped time or an
     // unselected band) leaves the QSO in memory as it is on disk, so the list line shown after
-    // "Abbrechen" never claims a change that was not saved. The new master record number
-    // above stays, so a second "&OK" refers to the master data already written.
+    // "Abbrechen" never claims a change that was not saved.
     QsoRecord q = current;
     q.call = edit1;
     q.locator = edit2;
@@ -222,9 +284,46 @@ void LogEditScreen::Button1Click() {
         // The whole field in the message, not just the character that failed.
         throw ConvertError(edit5);
     }
-    // QSO number 65536, the last of a full log, is 0 in 16 bits, which also means "the last".
-    RewriteQso(target_.paths, q, static_cast<std::uint16_t>(target_.editIndex));
+
+    // The QSO and its master record are read again under the log's lock: what another
+    // station changed since this dialog opened is shown, never overwritten unseen. The
+    // operator's second "&OK" then writes this dialog's version over it.
+    LogTransaction change(target_.paths);
+    QsoRecord onDisk;
+    if (change.ReadQso(recordIndex_, onDisk) && !SameRecord(onDisk, openedQso_)) {
+        const QsoRecord before = std::exchange(openedQso_, onDisk);
+        throw KestrelError(
+            Cp1252FromUtf8("Dieses QSO wurde inzwischen an einem anderen Arbeitsplatz geändert:\n") +
+            DescribeQsoChange(before, onDisk) + OverwriteQuestion());
+    }
+    if (writeMaster && !newMaster_) {
+        MasterRecord masterOnDisk;
+        if (change.ReadMaster(current.masterIndex.Get(), masterOnDisk) &&
+            !SameRecord(masterOnDisk, openedMaster_)) {
+            const MasterRecord before = std::exchange(openedMaster_, masterOnDisk);
+            throw KestrelError(Cp1252FromUtf8("Die Stammdaten dieses QSOs wurden inzwischen an "
+                                              "einem anderen Arbeitsplatz geändert:\n") +
+                               DescribeMasterChange(before, masterOnDisk) + OverwriteQuestion());
+        }
+    }
+    if (writeMaster) {
+        if (newMaster_) {
+            q.masterIndex = change.AppendMaster(m);
+            q.masterVariant = m.variant;
+        } else {
+            change.RewriteMaster(current.masterIndex.Get(), m);
+        }
+    }
+    change.RewriteQso(recordIndex_, q);
+    change.Commit();
+
+    if (writeMaster) {
+        target_.currentMaster = m;
+        openedMaster_ = m;
+    }
     current = q;
+    openedQso_ = q;
+    ShowMasterNumber();
     result_ = Result::Accepted;
 }
 

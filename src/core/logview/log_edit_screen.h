@@ -33,8 +33,9 @@ class LogEditScreen {
     bool CheckMasterDataChange();
     void UpdateDistance();
 
-    // "&OK": master data, distance, the QSO's fields, its record, in this order. A conversion
-    // or file error stops it with the dialog open; master data already written stays.
+    // "&OK": master data, distance, the QSO's fields, its record, in this order, written as
+    // one change. A conversion or file error, or a change another station made meanwhile,
+    // stops it with the dialog open and nothing written.
     void Button1Click();
     // "&Abbrechen", and the window's close box: nothing is changed.
     void Button2Click();
@@ -71,6 +72,12 @@ class LogEditScreen {
 
   private:
     void ShowMasterNumber();
+    // The target records as the files held them when this dialog opened; a change by another
+    // station since is shown to the operator before anything of it is overwritten.
+    QsoRecord openedQso_{};
+    MasterRecord openedMaster_{};
+    // 0-based record the dialog rewrites, fixed when it opens.
+    std::int32_t recordIndex_ = 0;
 
     EditTarget target_;
     const StationSettings& settings_;

@@ -5,6 +5,7 @@
 
 #include "core/logview/line_format.h"
 #include "core/store/master_file.h"
+#include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 #include "core/store/qso_page.h"
 
@@ -161,10 +162,17 @@ void LogList::LineClick(int line) {
 }
 
 void LogList::ToggleQslAn() {
-    QsoRecord& q = target_.currentQso;
+    // One record of one file: no journal, but the lock, and the mark flipped on the record as
+    // the file holds it now, so another station's correction of the same QSO stays.
+    LogTransaction change(target_.paths);
+    const std::int32_t index =
+        target_.editIndex == 0 ? change.QsoCount() - 1 : target_.editIndex - 1;
+    QsoRecord q = target_.currentQso;
+    change.ReadQso(index, q);
     q.qslAn.Set(!q.qslAn.Get());
-    // QSO number 65536, the last of a full log, is 0 in 16 bits, which also means "the last".
-    RewriteQso(target_.paths, q, static_cast<std::uint16_t>(target_.editIndex));
+    change.RewriteQso(index, q);
+    change.Commit();
+    target_.currentQso = q;
 }
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include "core/config/integer_text.h"
 #include "core/logview/line_format.h"
 #include "core/session/main_window.h"
+#include "core/station/station_port.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 
@@ -15,6 +16,7 @@ namespace kestrel {
 void MainWindow::CallEntered() {
     LookupDxcc();
     state.foundAny = SearchLogForCall();
+    bool newCall = false;
     if (state.foundAny) {
         view.workLogEnabled = true;
     } else if (!state.newMasterFlag) {
@@ -29,10 +31,13 @@ void MainWindow::CallEntered() {
         view.sc.selected = 0;
         provisionalMasterItem_ = true;
         view.panels[2] = "Neuer StammDatenSatz";
-        return;
+        newCall = true;
     }
-    if (map_.MapShown()) {
+    if (!newCall && map_.MapShown()) {
         map_.SetOtherLocator(view.locatorBox.text, homeLocator_);
+    }
+    if (station != nullptr) {
+        station->CallLookedUp(*this);
     }
 }
 

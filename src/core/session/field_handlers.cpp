@@ -37,8 +37,10 @@ void MainWindow::LocatorKeyPress(char key) {
         if (!text.empty() && text != settings_.myLocator) {
             SetLocatorDistance(text);
         } else {
-            view.qrb = "0";
-            view.winkel = "0";
+            // Assigned as strings: GCC 12 at -O3 takes a literal assignment here for an
+            // overlapping copy (-Wrestrict).
+            view.qrb = std::string(1, '0');
+            view.winkel = std::string(1, '0');
         }
     }
     view.eingabe.clear();

@@ -36,8 +36,10 @@ void MainWindow::SetLocatorDistance(const std::string& locator) {
         view.qrb = std::move(texts.distance);
         view.winkel = std::move(texts.bearing);
     } else {
-        view.qrb = "0";
-        view.winkel = "0";
+        // Assigned as strings: GCC 12 at -O3 takes a literal assignment here for an
+        // overlapping copy (-Wrestrict).
+        view.qrb = std::string(1, '0');
+        view.winkel = std::string(1, '0');
     }
 }
 

@@ -35,7 +35,9 @@ bool LastContestEdit1Click(MainWindow& window) {
     ReadMaster(paths, static_cast<std::uint16_t>(last.masterIndex.Get()), master);
     window.state.currentQso = last;
     window.state.currentMaster = master;
-    window.state.editIndex = 0;
+    // The number, not 0 for "the last": when another station saves meanwhile, the dialog
+    // still rewrites the QSO it shows.
+    window.state.editIndex = count;
     return true;
 }
 

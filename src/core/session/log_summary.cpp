@@ -26,14 +26,17 @@ void MainWindow::RefreshLogSummary() {
         if (count >= 2) {
             QsoRecord previous{};
             ReadQso(paths_, static_cast<std::uint16_t>(count - 2), previous);
-            view.allLabel1 =
-                " " + FormatSummaryLine(previous, static_cast<std::uint32_t>(count - 1));
+            // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping
+            // copy (-Wrestrict).
+            view.allLabel1.assign(1, ' ');
+            view.allLabel1 += FormatSummaryLine(previous, static_cast<std::uint32_t>(count - 1));
         }
         if (count >= 1) {
             ReadQso(paths_, static_cast<std::uint16_t>(count - 1), last);
         }
         if (count >= 2) {
-            view.allLabel2 = " " + FormatSummaryLine(last, static_cast<std::uint32_t>(count));
+            view.allLabel2.assign(1, ' ');
+            view.allLabel2 += FormatSummaryLine(last, static_cast<std::uint32_t>(count));
         }
     }
     state.nextQsoNumber = count + 1;

@@ -4,10 +4,13 @@
 #include <algorithm>
 
 #include "core/common/bands.h"
+#include "core/common/codepage.h"
 #include "core/common/text.h"
 #include "core/config/ini_file.h"
 #include "core/config/log_selection.h"
 #include "core/session/main_window.h"
+#include "core/store/journal.h"
+#include "core/store/log_check.h"
 
 namespace kestrel {
 
@@ -30,7 +33,30 @@ void MainWindow::SwitchLog() {
     // holds fewer than two QSOs and the refresh leaves them alone.
     view.allLabel1.clear();
     view.allLabel2.clear();
+    OpenLog();
     RefreshLogSummary();
+}
+
+void MainWindow::OpenLog() {
+    std::string message = RecoveryMessage(RecoverLog(paths_));
+    const LogCheckReport report = CheckLog(paths_, CheckDepth::Quick);
+    if (report.Repairable()) {
+        std::string findings;
+        for (const std::string& line : report.Lines(paths_)) {
+            findings += line + "\n";
+        }
+        findings += Cp1252FromUtf8(
+            "\nJetzt reparieren? Es werden nur fehlende Indexeinträge aus den QSOs ergänzt "
+            "und unvollständige Datensätze am Dateiende abgeschnitten; kein QSO geht verloren.");
+        if (prompts_.OfferRepair(findings)) {
+            RepairLog(paths_);
+            message = Cp1252FromUtf8("Das Log wurde repariert.");
+        }
+    }
+    if (!message.empty()) {
+        view.panels[2] = message;
+    }
+    openingMessage_ = message;
 }
 
 void MainWindow::Logladen1Click(const std::string& chosenFile) {

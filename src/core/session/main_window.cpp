@@ -1,6 +1,7 @@
 #include "core/session/main_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/common/bands.h"
 #include "core/common/datetime.h"
@@ -43,6 +44,7 @@ void MainWindow::StartUp() {
     view.myLocatorLabel = settings_.myLocator;
     view.myCallLabel = settings_.myCall;
     FillBandAndModeLists();
+    OpenLog();
     RefreshLogSummary();
     view.qrgBox.selected = 2;
 }
@@ -69,6 +71,9 @@ void MainWindow::ActivateMainWindow() {
     view.caption = kMainCaption;
     view.qrgBox.selected = 1;
     ClearEntryFields();
+    if (!openingMessage_.empty()) {
+        view.panels[2] = std::exchange(openingMessage_, std::string());
+    }
     view.focus = Control::Eingabe;
 }
 

@@ -18,6 +18,8 @@
 
 namespace kestrel {
 
+class StationPort;
+
 inline constexpr const char* kApplicationTitle = "Kestrel UKW-Logbuch";
 inline constexpr const char* kMainCaption = "Windows Kestrel UKW-Logbuch v0.5.0 Beta";
 
@@ -151,7 +153,10 @@ class MainWindow {
     [[nodiscard]] MasterRecord BuildMasterRecord(std::uint8_t variant) const;
     [[nodiscard]] QsoRecord BuildQsoRecord(std::uint16_t masterIndex,
                                            std::uint8_t masterVariant) const;
-    void SaveQso(const MasterRecord& master);
+    // The display after a save: the QSO got recordNumber; the log held countBefore QSOs
+    // just before it (more than this window saved when another station logged meanwhile).
+    void SaveQso(const MasterRecord& master, const QsoRecord& q, std::uint16_t recordNumber,
+                 std::int32_t countBefore);
 
     // --- entry field handlers
     void ModeBoxChange(int position);
@@ -192,10 +197,15 @@ class MainWindow {
     LoggingState state;
     std::string remarkText;  // RemarkText
     InfoState tInfos;
+    // The additions around the log (duplicate warning, call history); none unless switched on.
+    StationPort* station = nullptr;
 
   private:
     // A switch to another log: paths, lookup results and summary of the new log.
     void SwitchLog();
+    // What every opening of a log does before showing it: roll back a change left unfinished,
+    // check the ends of the files and offer to mend what the files determine.
+    void OpenLog();
     void StartNewContact(const std::string& call);
     void SetLocatorDistance(const std::string& locator);
     void PushSummaryLine(const std::string& line);
@@ -212,6 +222,9 @@ class MainWindow {
     // The StammSatzC/SC pair the lookup added for a call not (yet) in the log; dropped again
     // when a later key finds the call, so it cannot shadow the call's real variant 1.
     bool provisionalMasterItem_ = false;
+    // What opening the log at start-up had to say; the first activation clears the status bar
+    // and shows it again.
+    std::string openingMessage_;
 };
 
 }  // namespace kestrel

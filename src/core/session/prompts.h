@@ -27,6 +27,19 @@ class Prompts {
     virtual bool AskOwnLocator(std::string& locator) = 0;
     // "Programm Kestrel wirklich beenden..?" — true for OK.
     virtual bool ConfirmExit() = 0;
+    // The check at opening a log found damage it can mend: the findings (Windows-1252, one
+    // per line) and the question; true for "Ja". Without an answer nothing is changed.
+    virtual bool OfferRepair(const std::string& findings) {
+        (void)findings;
+        return false;
+    }
+    // "Doppelte Verbindung – trotzdem speichern?" with the earlier contact's summary line —
+    // true to save all the same. Only the duplicate warning asks it; dialogs that never meet
+    // it need not answer.
+    virtual bool ConfirmDuplicate(const std::string& earlierLine) {
+        (void)earlierLine;
+        return true;
+    }
 };
 
 }  // namespace kestrel

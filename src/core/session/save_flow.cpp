@@ -1,11 +1,14 @@
 // Saving a contact (F12): the master-data decision, the master record, the QSO record and its
 // index entry, the summary line, the next number, the cleared fields.
 
+#include "core/common/codepage.h"
 #include "core/common/text.h"
 #include "core/config/integer_text.h"
 #include "core/logview/line_format.h"
 #include "core/session/main_window.h"
+#include "core/station/station_port.h"
 #include "core/store/master_file.h"
+#include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 
 namespace kestrel {
@@ -29,36 +32,54 @@ void MainWindow::CreateLog() {
     // A full log refuses the save before the master-data question and before a new master
     // record is appended: a refused save writes nothing to any of the log's files.
     RefuseWhenLogFull(paths_);
-
-    switch (DecideMasterData()) {
-        case kMasterNew: {
-            ++state.masterVariant;
-            view.stammSatzC.Add(std::to_string(state.masterVariant));
-            view.stammSatzC.SelectLast();
-            const MasterRecord m = BuildMasterRecord(state.masterVariant);
-            state.masterRecordNumber = AppendMaster(paths_, m);
-            provisionalMasterItem_ = false;
-            view.sc.Add(std::to_string(state.masterRecordNumber));
-            view.sc.SelectLast();
-            SaveQso(m);
-            break;
-        }
-        case kMasterChange: {
-            const MasterRecord m =
-                BuildMasterRecord(static_cast<std::uint8_t>(ToInteger(view.stammSatzC.Text())));
-            RewriteMaster(paths_, m, ToInteger(view.sc.Text()));
-            SaveQso(m);
-            break;
-        }
-        case kMasterCancel:
-            break;
-        default: {
-            MasterRecord m{};
-            ReadMaster(paths_, static_cast<std::uint16_t>(state.masterRecordNumber), m);
-            SaveQso(m);
-            break;
-        }
+    if (station != nullptr && !station->ConfirmSave(*this)) {
+        return;
     }
+
+    const std::uint8_t decision = DecideMasterData();
+    if (decision == kMasterCancel) {
+        return;
+    }
+    // The master record, the QSO and its index entry go in as one change under the log's
+    // lock; the numbers come from the files as they are now, so a contact another station
+    // saved meanwhile is counted, and nothing on screen changes until the change is done.
+    LogTransaction change(paths_);
+    MasterRecord m{};
+    std::uint8_t variant = 0;
+    std::int32_t masterNumber = 0;
+    switch (decision) {
+        case kMasterNew:
+            variant = static_cast<std::uint8_t>(state.masterVariant + 1);
+            m = BuildMasterRecord(variant);
+            masterNumber = change.AppendMaster(m);
+            break;
+        case kMasterChange:
+            variant = static_cast<std::uint8_t>(ToInteger(view.stammSatzC.Text()));
+            masterNumber = ToInteger(view.sc.Text());
+            m = BuildMasterRecord(variant);
+            change.RewriteMaster(masterNumber, m);
+            break;
+        default:
+            variant = static_cast<std::uint8_t>(ToInteger(view.stammSatzC.Text()));
+            masterNumber = ToInteger(view.sc.Text());
+            change.ReadMaster(state.masterRecordNumber, m);
+            break;
+    }
+    const QsoRecord q = BuildQsoRecord(static_cast<std::uint16_t>(masterNumber), variant);
+    const std::int32_t countBefore = change.QsoCount();
+    const std::uint16_t recordNumber = change.AppendQso(q);
+    change.Commit();
+
+    if (decision == kMasterNew) {
+        state.masterVariant = variant;
+        view.stammSatzC.Add(std::to_string(state.masterVariant));
+        view.stammSatzC.SelectLast();
+        state.masterRecordNumber = masterNumber;
+        provisionalMasterItem_ = false;
+        view.sc.Add(std::to_string(state.masterRecordNumber));
+        view.sc.SelectLast();
+    }
+    SaveQso(m, q, recordNumber, countBefore);
 }
 
 std::uint8_t MainWindow::DecideMasterData() {
@@ -134,17 +155,34 @@ QsoRecord MainWindow::BuildQsoRecord(std::uint16_t masterIndex, std::uint8_t mas
     return q;
 }
 
-void MainWindow::SaveQso(const MasterRecord& master) {
-    const auto v = static_cast<std::uint8_t>(ToInteger(view.stammSatzC.Text()));
-    const auto n = static_cast<std::uint16_t>(ToInteger(view.sc.Text()));
-    const QsoRecord q = BuildQsoRecord(n, v);
-    const std::uint16_t recordNumber = AppendQso(paths_, q);
+void MainWindow::SaveQso(const MasterRecord& master, const QsoRecord& q,
+                         std::uint16_t recordNumber, std::int32_t countBefore) {
     // The number the file gave the QSO, so the display cannot drift from the log.
     const std::int32_t number = static_cast<std::int32_t>(recordNumber) + 1;
-    PushSummaryLine(" " + FormatSummaryLine(q, static_cast<std::uint32_t>(number)));
+    const std::int32_t foreign = countBefore - (state.nextQsoNumber - 1);
+    if (foreign != 0 && countBefore >= 1) {
+        // Another station logged in between: the line above ours is the log's real previous
+        // QSO, not the one this window saved last.
+        QsoRecord previous{};
+        ReadQso(paths_, static_cast<std::uint16_t>(countBefore - 1), previous);
+        std::string above(1, ' ');
+        above += FormatSummaryLine(previous, static_cast<std::uint32_t>(countBefore));
+        view.allLabel2 = above;
+    }
+    // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy
+    // (-Wrestrict).
+    std::string summary(1, ' ');
+    summary += FormatSummaryLine(q, static_cast<std::uint32_t>(number));
+    PushSummaryLine(summary);
     state.nextQsoNumber = number + 1;
     view.qso = std::to_string(state.nextQsoNumber);
     ClearEntryFields();
+    if (foreign > 0) {
+        view.panels[2] = Cp1252FromUtf8(
+            foreign == 1 ? "1 QSO von einem anderen Arbeitsplatz kam dazu."
+                         : std::to_string(foreign) +
+                               " QSOs von einem anderen Arbeitsplatz kamen dazu.");
+    }
     state.currentMaster = master;
     state.currentQso = q;
     view.focus = Control::Eingabe;

@@ -8,6 +8,7 @@
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
+#include "core/store/fault_injection.h"
 
 namespace kestrel {
 
@@ -132,7 +133,7 @@ std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t si
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno);
+            throw IoError(errno, path_);
         }
         if (n == 0) {
             break;
@@ -143,6 +144,7 @@ std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t si
 }
 
 void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
+    IoPoint(IoCall::Write, path_);
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -158,6 +160,7 @@ void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size
 }
 
 void RecordFile::Sync() {
+    IoPoint(IoCall::Sync, path_);
     if (::fsync(fd_) != 0) {
         throw IoError(errno, path_);
     }
@@ -176,6 +179,7 @@ void RecordFile::Close() {
 }
 
 void SyncDirectoryOf(const std::string& path) {
+    IoPoint(IoCall::Sync, path);
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

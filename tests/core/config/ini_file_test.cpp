@@ -146,6 +146,65 @@ TEST(IniWrite, WritesReadBackAndReplaceTheFileAtomically) {
     EXPECT_EQ(entries, 1);
 }
 
+// A byte-order mark at the start (an editor's UTF-8 save) is skipped by the reader, so the
+// header behind it is the section the write changes; the mark stays.
+TEST(IniWrite, AByteOrderMarkStaysAndItsSectionIsTheSection) {
+    TempDir dir;
+    const auto path = dir.Path() / "Kestrel.ini";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string after;
+    };
+    const Case cases[] = {
+        {bom + "[General]\r\nMyCall=DL1ABC\r\n", "General", "MyCall",
+         bom + "[General]\r\nMyCall=DK0XY\r\n"},
+        {bom + "[General]\nUTC=1\n[Logs]\n", "general", "MyCall",
+         bom + "[General]\nUTC=1\nMyCall=DK0XY\n[Logs]\n"},
+        {bom, "General", "MyCall", bom + "[General]\nMyCall=DK0XY\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        WriteBytes(path, c.before);
+        IniFile ini(path.string());
+        ini.WriteString(c.section, c.key, "DK0XY");
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(ini.ReadString("General", "MyCall", ""), "DK0XY");
+    }
+}
+
+// A settings file kept elsewhere and linked in stays linked: the write replaces the file the
+// link names, beside it, and the file keeps its rights.
+TEST(IniWrite, ALinkedFileIsWrittenThroughTheLink) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir.Path() / "conf");
+    const auto target = dir.Path() / "conf" / "station.ini";
+    const auto link = dir.Path() / "Kestrel.ini";
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    for (const Case c : {Case{"link to a file", true}, Case{"link to a file not yet there", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        fs::remove(link);
+        if (c.targetExists) {
+            WriteBytes(target, "[General]\nMyCall=DL1ABC\n");
+            fs::permissions(target, fs::perms(0600));
+        }
+        fs::create_symlink("conf/station.ini", link);
+        IniFile ini(link.string());
+        ini.WriteString("General", "MyCall", "DK0XY");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadBytes(target), "[General]\nMyCall=DK0XY\n");
+        EXPECT_EQ(fs::status(target).permissions(), c.targetExists ? fs::perms(0600) : fs::perms(0644));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "conf"), fs::directory_iterator()), 1);
+    }
+}
+
 TEST(IniWrite, FailureNamesThePathAndKeepsTheFile) {
     TempDir dir;
     const auto missing = dir.Path() / "no-such-folder" / "Kestrel.ini";

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/common/errors.h"
 #include "core/config/station_settings.h"
 #include "support/temp_dir.h"
 
@@ -37,6 +45,51 @@ TEST(StationSettingsLoad, MissingFileLeavesEverythingEmpty) {
     const LogPaths paths = BuildLogPaths(dir.Base(), loaded.settings.myCall);
     EXPECT_EQ(paths.logPath, dir.Base() + "Log/.LOG");
     EXPECT_EQ(paths.sidPath, dir.Base() + "Log/.SID");
+}
+
+// A settings file that is there but cannot be read must not pass for a missing one: that
+// would start on defaults and log into another call sign's log. Each case runs in a child as
+// an ordinary user (root reads any file), and a pipe must not block the start.
+TEST(StationSettingsLoad, ASettingsFileThatCannotBeReadIsAnErrorWithItsPath) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        int err;
+    };
+    const Case cases[] = {
+        {"no read right", [](const fs::path& p) {
+             WriteBytes(p, "[General]\nMyCall=DL1ABC\n");
+             fs::permissions(p, fs::perms::none);
+         }, EACCES},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, EISDIR},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempBaseDir dir;
+        fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+        const fs::path ini = dir.Path() / "Kestrel.ini";
+        c.make(ini);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                std::_Exit(250);
+            }
+            try {
+                (void)LoadStationSettings(dir.Base());
+            } catch (const IoError& e) {
+                const bool named = e.Path() == ini.string() &&
+                                   std::string(e.what()).find(ini.string()) != std::string::npos;
+                std::_Exit(named ? e.ErrorNumber() : 251);
+            }
+            std::_Exit(252);  // read as if there were no file, or as defaults
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.err);
+    }
 }
 
 TEST(StationSettingsLoad, ValuesCutAndTheLocatorFoundUnderTheCall) {

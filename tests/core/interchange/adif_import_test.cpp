@@ -237,6 +237,54 @@ TEST_F(Import, FieldsOfOtherLoggersLandInTheRecord) {
     EXPECT_EQ(ReadAllMasters(log).at(0).name.View(), "Petr");
 }
 
+TEST_F(Import, TextsTheLogsCharacterSetCannotHoldAreListedWithTheirOriginal) {
+    // UTF-8 ADI: Wrocław loses its ł; Köln fits; a text in a field Kestrel does not store,
+    // and a refused record, are not listed.
+    const std::string adi = Adi({
+        Qso("SP6ABC", "20260501", "1200",
+            Field("NAME", "Wroc\xC5\x82" "aw") + Field("QTH", "K\xC3\xB6ln") +
+                Field("COMMENT", "\xE2\x9C\x93 ok") + Field("CONTEST_ID", "\xC5\x81")),
+        Field("CALL", "SP6XYZ") + Field("NAME", "\xC5\x81ukasz"),
+    });
+    // ADX: the international field is the one stored, its plain twin is not looked at.
+    const std::string adx =
+        "<?xml version=\"1.0\"?><ADX><RECORDS><RECORD><CALL>OK1ABC</CALL>"
+        "<QSO_DATE>20260502</QSO_DATE><TIME_ON>0900</TIME_ON><BAND>2m</BAND><MODE>CW</MODE>"
+        "<QTH>Plze?</QTH><QTH_INTL>Plze&#x148;</QTH_INTL><NAME_INTL>Ji\xC5\x99\xC3\xAD</NAME_INTL>"
+        "</RECORD></RECORDS></ADX>";
+    struct Case {
+        std::string file;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {adi,
+         {"  Datensatz 1 (SP6ABC), NAME: 'Wroc?aw' statt 'Wroc<U+0142>aw'",
+          "  Datensatz 1 (SP6ABC), COMMENT: '? ok' statt '<U+2713> ok'"}},
+        {adx,
+         {"  Datensatz 1 (OK1ABC), QTH_INTL: 'Plze?' statt 'Plze<U+0148>'",
+          Cp1252FromUtf8("  Datensatz 1 (OK1ABC), NAME_INTL: 'Ji?í' statt 'Ji<U+0159>í'")}},
+        {Adi({Qso("DL1ABC", "20260503", "1000", Field("NAME", "J\xC3\xBCrgen"))}), {}},
+    };
+    for (const Case& c : cases) {
+        test::TempBaseDir dir;
+        const LogPaths target = BuildLogPaths(dir.Base(), station.myCall);
+        const ImportSummary s = ImportAdif(target, station, c.file);
+        ASSERT_EQ(s.imported, 1u);
+        const auto lines = FormatImportSummary(s);
+        std::vector<std::string> listed;
+        for (const std::string& line : lines) {
+            if (line.starts_with("  Datensatz") && line.find(" statt ") != std::string::npos) {
+                listed.push_back(line);
+            }
+        }
+        EXPECT_EQ(listed, c.listed) << c.file;
+        const bool headed = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.starts_with("An den Zeichensatz des Logs");
+        });
+        EXPECT_EQ(headed, !c.listed.empty());
+    }
+}
+
 TEST_F(Import, TheLimitIsCheckedBeforeAnythingIsWritten) {
     // A log one QSO short of full, with a trailing partial record; sparse, so that setting it
     // up and flushing it costs nothing.

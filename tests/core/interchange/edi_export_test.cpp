@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <filesystem>
 
 #include "core/common/codepage.h"
 #include "core/geo/distance.h"
 #include "core/interchange/edi_export.h"
 #include "core/interchange/interchange_error.h"
 #include "log_builder.h"
+#include "support/temp_dir.h"
 
 namespace kestrel {
 namespace {
@@ -16,14 +18,6 @@ namespace {
 using test::MakeMaster;
 using test::MakeQso;
 using test::QsoSpec;
-
-std::string Km(const char* other) {
-    return std::to_string(
-        static_cast<long>(std::floor(DistanceAndBearing("JO62QM", other).distanceKm)));
-}
-std::string Points(const char* other) {
-    return std::to_string(std::stol(Km(other)) + 1);
-}
 
 struct ContestLog {
     ContestLog() {
@@ -68,41 +62,143 @@ std::optional<std::string> Country(std::string_view call) {
     return std::nullopt;
 }
 
-TEST(EdiExport, OneBandInTheRange) {
-    const ContestLog log;
+// Every settable key, as a station fills them in for a contest.
+EdiHeader FullHeader() {
+    return {{"PAdr1", Cp1252FromUtf8("Hügel 3")},
+            {"PAdr2", "12345 Berg"},
+            {"PSect", "SINGLE"},
+            {"PClub", "DARC Z99"},
+            {"RPoCo", "10115"},
+            {"RPhon", "030 1234"},
+            {"RHBBS", "dl9xyz@example.org"},
+            {"STXEq", "IC-9700"},
+            {"SPowe", "100"},
+            {"SRXEq", "IC-9700"},
+            {"SAnte", "4x17 Ele"},
+            {"SAntH", "12;85"}};
+}
+
+EdiOptions TwoMetreEvening() {
     EdiOptions options;
     options.band = "2m";
     options.from = ParseEdiDateTime("06.05.2026 19:00", false);
     options.to = ParseEdiDateTime("06.05.2026", true);
+    return options;
+}
+
+// Compared with a file worked out by hand (data/README.md shows the sums).
+TEST(EdiExport, OneBandInTheRangeMatchesTheHandCheckedFile) {
+    const ContestLog log;
+    EdiOptions options = TwoMetreEvening();
+    options.header = FullHeader();
     const EdiExport e = BuildEdiExport(log.qsos, log.masters, log.station, options, Country);
-    const std::string total = std::to_string(
-        std::stol(Points("JO62QN")) + std::stol(Points("JO70FD")) + std::stol(Points("JO62RM")));
-    EXPECT_EQ(Cp1252ToUtf8(e.content),
-              "[REG1TEST;1]\r\nTName=Aktivitätscontest\r\nTDate=20260506;20260506\r\n"
-              "PCall=DL9XYZ\r\nPWWLo=JO62QM\r\nPExch=Z99\r\nPAdr1=\r\nPAdr2=\r\nPSect=\r\n"
-              "PBand=144 MHz\r\nPClub=\r\nRName=Max Mustermann\r\nRCall=DL9XYZ\r\n"
-              "RAdr1=Weg 1\r\nRAdr2=\r\nRPoCo=\r\nRCity=Berlin\r\nRCoun=Deutschland\r\nRPhon=\r\n"
-              "RHBBS=\r\nMOpe1=\r\nMOpe2=\r\nSTXEq=\r\nSPowe=\r\nSRXEq=\r\nSAnte=\r\nSAntH=\r\n"
-              "CQSOs=3;1\r\nCQSOP=" +
-                  total +
-                  "\r\nCWWLs=2;0;1\r\nCWWLB=0\r\nCExcs=1;0;1\r\n"
-                  "CExcB=0\r\nCDXCs=2;0;1\r\nCDXCB=0\r\nCToSc=" +
-                  total +
-                  "\r\n"
-                  "CODXC=OK1XYZ;JO70FD;" +
-                  Km("JO70FD") +
-                  "\r\n[Remarks]\r\n[QSORecords;4]\r\n"
-                  "260506;1900;DL1ABC;1;59;001;57;012;D01;JO62QN;" +
-                  Points("JO62QN") +
-                  ";N;N;N;\r\n"
-                  "260506;1910;OK1XYZ;2;59;002;57;;;JO70FD;" +
-                  Points("JO70FD") +
-                  ";;N;N;\r\n"
-                  "260506;1930;DL1ABC;6;59;003;57;015;D01;JO62QN;0;;;;D\r\n"
-                  "260506;2045;DL3GHI;0;59;004;57;0042;D01;JO62RM;" +
-                  Points("JO62RM") + ";;;;\r\n");
+    std::string expected = test::ReadBytes(std::filesystem::path(KESTREL_SOURCE_DIR) /
+                                           "tests/core/interchange/data/contest_2m.edi");
+    std::string got = Cp1252ToUtf8(e.content);
+    // Every line ends in CRLF; the reference file is kept with LF.
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(got.begin(), got.end(), '\r'));
+    std::erase(got, '\r');
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(e.qsoCount, 4u);
     EXPECT_EQ(e.duplicates, 1u);
+    EXPECT_EQ(e.points, 286);
+    EXPECT_TRUE(e.missingRequired.empty());
+}
+
+// The contest rule is not the log's QRB: 111.2 km per degree against 40009/360, the distance
+// cut to whole kilometres.
+TEST(EdiExport, ContestDistanceFollowsTheIaruRule) {
+    struct Case {
+        const char* own;
+        const char* other;
+        double km;
+    };
+    for (const Case& c : {Case{"JO55WW", "JO65FR", 43.17}, Case{"JO40AA", "JO70FB", 458.14},
+                          Case{"jo62qm", "JO62QN", 4.63}, Case{"JO62QM", "JO62QM", 0.0}}) {
+        const auto km = ContestDistanceKm(c.own, c.other);
+        ASSERT_TRUE(km) << c.other;
+        EXPECT_NEAR(*km, c.km, 0.005) << c.own << "-" << c.other;
+    }
+    // The log's own QRB of the same pair keeps its constant.
+    EXPECT_NEAR(DistanceAndBearing("JO40AA", "JO70FB").distanceKm, 457.87, 0.005);
+    for (const char* notWwl : {"EK74h", "+8:30/+50:06", "JO62Q", ""}) {
+        EXPECT_FALSE(ContestDistanceKm("JO62QM", notWwl)) << notWwl;
+    }
+}
+
+TEST(EdiExport, HeaderKeysFromTheCallerAndTheRequiredOnesThatAreEmpty) {
+    const ContestLog log;
+    EdiOptions options = TwoMetreEvening();
+    // Empty values leave the defaults; keys match without regard to case.
+    options.header = {{"psect", "MULTI"}, {"RName", ""}, {"TName", "IARU R1"}};
+    EdiExport e = BuildEdiExport(log.qsos, log.masters, log.station, options, Country);
+    EXPECT_NE(e.content.find("\r\nPSect=MULTI\r\n"), std::string::npos);
+    EXPECT_NE(e.content.find("\r\nRName=Max Mustermann\r\n"), std::string::npos);
+    EXPECT_NE(e.content.find("\r\nTName=IARU R1\r\n"), std::string::npos);
+    // A multi-operator entry names its operators as well.
+    const std::vector<std::string_view> missing = {"STXEq", "SPowe", "SRXEq",
+                                                   "SAnte", "SAntH", "MOpe1"};
+    EXPECT_EQ(e.missingRequired, missing);
+    EXPECT_EQ(Cp1252ToUtf8(MissingRequiredText({"PSect", "SPowe"})),
+              "Leer, aber von den IARU-Regeln verlangt: PSect (Klasse (z. B. SINGLE, MULTI)), "
+              "SPowe (Sendeleistung in W).");
+
+    // A header value cannot break its line or the QSO fields.
+    options.header = {{"SAnte", "Yagi\r\nCQSOP=999999"}};
+    e = BuildEdiExport(log.qsos, log.masters, log.station, options, Country);
+    EXPECT_NE(e.content.find("\r\nSAnte=Yagi  CQSOP=999999\r\n"), std::string::npos);
+    EXPECT_EQ(e.content.find("\r\nCQSOP=999999"), std::string::npos);
+
+    for (const char* key : {"CToSc", "cqsos", "Nonsense"}) {
+        options.header = {{key, "1"}};
+        EXPECT_THROW(BuildEdiExport(log.qsos, log.masters, log.station, options, Country),
+                     InterchangeError)
+            << key;
+    }
+}
+
+TEST(EdiSettings, EdiSectionIsReadAndWrittenWithoutTouchingTheRest) {
+    test::TempBaseDir base;
+    const std::string before =
+        "; von Hand\r\n[General]\r\nMyCall=DL9XYZ\r\n\r\n[Personal]\r\nName=Max\r\n";
+    test::WriteBytes(base.Path() / "Kestrel.ini", before);
+    EXPECT_TRUE(LoadEdiSettings(base.Base()).empty());
+
+    SaveEdiSettings(base.Base(), {{"PSect", "SINGLE"}, {"SPowe", "100"}, {"CToSc", "5"}});
+    const std::string after = test::ReadBytes(base.Path() / "Kestrel.ini");
+    EXPECT_TRUE(after.starts_with(before)) << after;
+    EXPECT_EQ(after.find("CToSc"), std::string::npos);
+    const EdiHeader loaded = LoadEdiSettings(base.Base());
+    EXPECT_EQ(loaded, (EdiHeader{{"PSect", "SINGLE"}, {"SPowe", "100"}}));
+    EXPECT_EQ(LoadStationSettings(base.Base()).settings.myCall, "DL9XYZ");
+}
+
+// The export reads the database once and resolves every call from memory; the most specific
+// (last) matching prefix wins, as in the lookup.
+TEST(EdiExport, CountriesFromTheBaseDirectorysDatabase) {
+    test::TempBaseDir base;
+    std::filesystem::create_directories(base.Path() / "Log");
+    std::filesystem::create_directories(base.Path() / "DatenBanken");
+    const auto dxccLine = [](const std::string& country, const std::string& prefix) {
+        std::string line = country;
+        line.resize(33, ' ');
+        return line + prefix + "\r\n";
+    };
+    test::WriteBytes(base.Path() / "DatenBanken" / "Kestrel.dxcc",
+                     dxccLine("Deutschland", "D") + dxccLine("Tschechien", "OK") +
+                         dxccLine("Sonderstation", "DL3"));
+    const ContestLog log;
+    const LogPaths paths = BuildLogPaths(base.Base(), "DL9XYZ");
+    for (const MasterRecord& m : log.masters) {
+        AppendMaster(paths, m, Durability::Unsynced);
+    }
+    for (const QsoRecord& q : log.qsos) {
+        AppendQso(paths, q, Durability::Unsynced);
+    }
+    const EdiExport e = ExportEdi(paths, log.station, TwoMetreEvening(), base.Base());
+    // DL1ABC Deutschland, OK1XYZ Tschechien, DL3GHI the later, longer prefix.
+    EXPECT_NE(e.content.find("\r\nCDXCs=3;0;1\r\n"), std::string::npos) << e.content;
+    EXPECT_NE(e.content.find("JO62RM;6;;;N;\r\n"), std::string::npos) << e.content;
 }
 
 TEST(EdiExport, RefusesWhatCannotBeAContestLog) {

@@ -3,6 +3,7 @@
 
 #include "core/logview/log_edit_screen.h"
 
+#include <functional>
 #include <string>
 
 #include "core/common/errors.h"
@@ -326,9 +327,9 @@ TEST_F(LogEditScreenTest, ShortDateIsStoredWithoutReadingPastIt) {
     EXPECT_EQ(SavedQso(2).dateKey.Get(), DateKeyOf("1.5.24"));
 }
 
-// A field that cannot be stored stops "&OK" with the dialog open: master data already
-// written stays, the QSO on disk and in memory is as before, and a corrected second "&OK"
-// stores the QSO against that master data without asking again.
+// A field that cannot be stored stops "&OK" with the dialog open and nothing written: no
+// master record, the QSO on disk and in memory as before; a corrected second "&OK" asks
+// again and stores the QSO with its new master record as one change.
 TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
     struct Case {
         std::string field;
@@ -346,8 +347,10 @@ TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field + " " + c.text);
         const std::string qsos = ReadBytes(paths.logPath);
-        prompts.answers = {MasterDecision::New};
+        prompts.answers = {MasterDecision::New, MasterDecision::New};
+        const int questions = prompts.questions;
         LogEditScreen d = Open();
+        const std::string label = d.label17;
         d.edit11 = "Name " + std::to_string(masters);
         d.edit9 = "neu";
         d.edit2 = "";  // keeps the distance field as typed
@@ -366,18 +369,19 @@ TEST_F(LogEditScreenTest, ConversionErrorsKeepTheDialogOpen) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
         EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Open);
-        EXPECT_EQ(CountMasters(paths), ++masters);
+        EXPECT_EQ(CountMasters(paths), masters);
         EXPECT_EQ(ReadBytes(paths.logPath), qsos);
         EXPECT_EQ(currentQso.bemerkung.View(), "");
-        EXPECT_EQ(d.label17, std::to_string(masters) + "/2");
+        EXPECT_EQ(d.label17, label);
 
         d.edit5 = "12:00";
         d.edit7 = "99";
         d.qrgSelected = 1;
         d.modeSelected = 0;
         d.Button1Click();
-        EXPECT_EQ(prompts.questions, masters - 3);
-        EXPECT_EQ(CountMasters(paths), masters);
+        EXPECT_EQ(prompts.questions, questions + 2);
+        EXPECT_EQ(CountMasters(paths), ++masters);
+        EXPECT_EQ(d.label17, std::to_string(masters) + "/2");
         EXPECT_EQ(SavedQso(2).masterIndex.Get(), masters - 1);
         EXPECT_EQ(SavedQso(2).bemerkung.View(), "neu");
         EXPECT_EQ(SavedQso(2).qrb.Get(), 99);
@@ -403,6 +407,67 @@ TEST_F(LogEditScreenTest, AbbrechenChangesNothing) {
     EXPECT_EQ(ReadBytes(paths.logPath), qsos);
     EXPECT_EQ(ReadBytes(paths.stdPath), masters);
     EXPECT_EQ(currentQso.call.View(), before.call.View());
+}
+
+}  // namespace
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+// Another station changed the QSO or its master record while the dialog was open: "&OK" shows
+// that change and writes nothing; a second "&OK" writes the dialog's version over it.
+TEST_F(LogEditScreenTest, ChangeByAnotherStationIsShownNotOverwritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> otherStation;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"QSO",
+         [&] {
+             QsoRecord q = SavedQso(2);
+             q.bemerkung = "von nebenan";
+             RewriteQso(paths, q, 2, Durability::Unsynced);
+         },
+         "von nebenan"},
+        {"Stammdaten",
+         [&] {
+             MasterRecord m{};
+             ReadMaster(paths, 1, m);
+             m.name = "Heinz";
+             RewriteMaster(paths, m, 1, Durability::Unsynced);
+         },
+         "Heinz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        currentQso = SavedQso(2);
+        ReadMaster(paths, 1, currentMaster);
+        prompts.answers = {MasterDecision::Change, MasterDecision::Change};
+        LogEditScreen d = Open();
+        d.edit9 = "hier";
+        d.edit11 = std::string("Otto ") + c.what;
+        c.otherStation();
+        const std::string qsos = ReadBytes(paths.logPath);
+        const std::string masters = ReadBytes(paths.stdPath);
+        try {
+            d.Button1Click();
+            ADD_FAILURE() << "overwritten without a word";
+        } catch (const KestrelError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("anderen Arbeitsplatz"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+        }
+        EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Open);
+        EXPECT_EQ(ReadBytes(paths.logPath), qsos);
+        EXPECT_EQ(ReadBytes(paths.stdPath), masters);
+
+        d.Button1Click();
+        EXPECT_EQ(d.GetResult(), LogEditScreen::Result::Accepted);
+        EXPECT_EQ(SavedQso(2).bemerkung.View(), "hier");
+        EXPECT_EQ(SavedMaster(1).name.View(), std::string("Otto ") + c.what);
+    }
 }
 
 }  // namespace

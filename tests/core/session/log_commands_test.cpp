@@ -58,7 +58,7 @@ TEST_F(LogCommandsTest, F11EditsTheLastQsoWhateverWasLoadedBefore) {
     w.state.editIndex = 2;
 
     ASSERT_TRUE(LastContestEdit1Click(w));
-    EXPECT_EQ(w.state.editIndex, 0);
+    EXPECT_EQ(w.state.editIndex, 3);
     EXPECT_EQ(w.state.currentQso.call.View(), "DL3QQQ");
     EXPECT_EQ(w.state.currentMaster.name.View(), "Paul");
     LogEditScreen d(EditTargetOf(w), w.Settings(), clock, prompts);

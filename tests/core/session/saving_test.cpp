@@ -1,5 +1,7 @@
 // Saving contacts with F12 and the master-data decision, checked on the files.
 
+#include <unistd.h>
+
 #include "core/common/errors.h"
 #include "core/geo/distance.h"
 #include "core/store/records.h"
@@ -310,6 +312,50 @@ TEST_F(SessionTest, BadTimeRefusesTheSaveBeforeAnyRecordIsWritten) {
     w.CreateLog();
     EXPECT_EQ(SavedQso(0).timeKey.Get(), 1435);
     EXPECT_EQ(SavedMaster(0).variant, 1);
+}
+
+// A save that is refused leaves every file of the log as it was, the master-data file too:
+// the refusal comes before the first byte, not after the master record.
+TEST_F(SessionTest, RefusedSaveOfANewStationWritesNoFile) {
+    struct Case {
+        const char* what;
+        std::string myCall;
+        std::uint64_t qsos;  // records in the (sparse) log before the save
+        const char* message;
+    };
+    const Case cases[] = {
+        {"full log", "DL1TST", 65'536, "Das Log ist voll"},
+        {"no own call sign", "", 0, "Kein eigenes Rufzeichen eingestellt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.Path() / "Log");
+        std::filesystem::create_directory(dir.Path() / "Log");
+        settings.myCall = c.myCall;
+        MainWindow& w = Start();
+        if (c.qsos > 0) {
+            WriteBytes(Paths().logPath, "");
+            WriteBytes(Paths().lidPath, "");
+            ASSERT_EQ(::truncate(Paths().logPath.c_str(), static_cast<off_t>(c.qsos * 488)), 0);
+            ASSERT_EQ(::truncate(Paths().lidPath.c_str(), static_cast<off_t>(c.qsos * 28)), 0);
+        }
+        Enter("DL9NEW");
+        try {
+            w.CreateLog();
+            ADD_FAILURE() << "the save was not refused";
+        } catch (const KestrelError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(Paths().stdPath));
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "Log")) {
+            ++files;
+            EXPECT_EQ(std::filesystem::file_size(entry.path()),
+                      entry.path() == Paths().logPath ? c.qsos * 488 : c.qsos * 28);
+        }
+        EXPECT_EQ(files, c.qsos > 0 ? 2u : 0u);
+        EXPECT_EQ(w.view.call, "DL9NEW");
+    }
 }
 
 TEST_F(SessionTest, EmptyCallSavesNothingAndEmptyReportStoresFiftyNine) {

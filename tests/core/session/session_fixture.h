@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/common/clock.h"
 #include "core/common/datetime.h"
@@ -44,11 +45,23 @@ class ScriptedPrompts final : public Prompts {
         return true;
     }
     bool ConfirmExit() override { return exitAnswer; }
+    bool OfferRepair(const std::string& findings) override {
+        repairOffers.push_back(findings);
+        return repairAnswer;
+    }
+    bool ConfirmDuplicate(const std::string& earlierLine) override {
+        duplicateLines.push_back(earlierLine);
+        return duplicateAnswer;
+    }
 
     std::deque<MasterDecision> masterAnswers;
     FieldChoice fieldChoice = FieldChoice::None;
     std::string ownLocatorAnswer;
     bool exitAnswer = false;
+    bool repairAnswer = false;
+    std::vector<std::string> repairOffers;
+    bool duplicateAnswer = false;
+    std::vector<std::string> duplicateLines;  // every duplicate question, in order
     int masterQuestions = 0;
     int fieldQuestions = 0;
     int locatorQuestions = 0;

@@ -1,0 +1,29 @@
+#include "core/store/fault_injection.h"
+
+#include <utility>
+
+#include "core/common/errors.h"
+
+namespace kestrel {
+namespace {
+
+IoHook& Hook() {
+    static IoHook hook;
+    return hook;
+}
+
+}  // namespace
+
+IoHook SetIoHook(IoHook hook) { return std::exchange(Hook(), std::move(hook)); }
+
+void IoPoint(IoCall call, const std::string& path) {
+    const IoHook& hook = Hook();
+    if (!hook) {
+        return;
+    }
+    if (const int err = hook(call); err != 0) {
+        throw IoError(err, path);
+    }
+}
+
+}  // namespace kestrel

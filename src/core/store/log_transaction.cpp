@@ -1,0 +1,319 @@
+#include "core/store/log_transaction.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/common/codepage.h"
+#include "core/store/fault_injection.h"
+#include "core/store/qso_file.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::size_t kRecordSize[kLogFileCount] = {sizeof(QsoRecord), sizeof(LogIndexRecord),
+                                                    sizeof(MasterRecord)};
+
+std::int64_t SizeOnDisk(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return -1;
+        }
+        throw IoError(errno, path);
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+LogFile FileAt(std::size_t f) { return static_cast<LogFile>(f); }
+
+}  // namespace
+
+LogTransaction::LogTransaction(const LogPaths& log, Durability durability)
+    : log_(log), durability_(durability), lock_(LogLock::Acquire(log)) {
+    recovery_ = RecoverLogLocked(log_);
+    for (std::size_t f = 0; f < kLogFileCount; ++f) {
+        files_[f].oldSize = SizeOnDisk(PathOf(log_, FileAt(f)));
+        files_[f].newSize = files_[f].oldSize;
+    }
+}
+
+std::int64_t LogTransaction::FileSize(LogFile file) const {
+    return files_[static_cast<std::size_t>(file)].newSize;
+}
+
+std::int32_t LogTransaction::QsoCount() const {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(FileSize(LogFile::Qso), 0) /
+                                     std::int64_t{sizeof(QsoRecord)});
+}
+
+std::int32_t LogTransaction::IndexCount() const {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(FileSize(LogFile::Index), 0) /
+                                     std::int64_t{sizeof(LogIndexRecord)});
+}
+
+std::int32_t LogTransaction::MasterCount() const {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(FileSize(LogFile::Master), 0) /
+                                     std::int64_t{sizeof(MasterRecord)});
+}
+
+template <typename Rec>
+bool LogTransaction::ReadRecord(LogFile file, std::int32_t index, Rec& rec) const {
+    const std::int64_t oldSize = files_[static_cast<std::size_t>(file)].oldSize;
+    const auto offset = static_cast<std::int64_t>(index) * std::int64_t{sizeof(Rec)};
+    if (index < 0 || offset + std::int64_t{sizeof(Rec)} > oldSize) {
+        return false;
+    }
+    auto f = RecordFile::OpenExisting(PathOf(log_, file), false);
+    if (!f) {
+        return false;
+    }
+    Rec read;
+    f->ReadAt(offset, &read, sizeof(Rec));
+    f->Close();
+    rec = read;
+    return true;
+}
+
+bool LogTransaction::ReadQso(std::int32_t index, QsoRecord& rec) const {
+    return ReadRecord(LogFile::Qso, index, rec);
+}
+bool LogTransaction::ReadMaster(std::int32_t index, MasterRecord& rec) const {
+    return ReadRecord(LogFile::Master, index, rec);
+}
+bool LogTransaction::ReadIndexEntry(std::int32_t index, LogIndexRecord& rec) const {
+    return ReadRecord(LogFile::Index, index, rec);
+}
+
+void LogTransaction::Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size) {
+    FileState& fs = files_[static_cast<std::size_t>(file)];
+    fs.writes.push_back({offset, std::string(static_cast<const char*>(data), size)});
+    fs.newSize = std::max(fs.newSize, offset + static_cast<std::int64_t>(size));
+}
+
+std::int64_t LogTransaction::AppendRecords(LogFile file, const void* data, std::size_t recordSize,
+                                           std::size_t count) {
+    const FileState& fs = files_[static_cast<std::size_t>(file)];
+    const std::int64_t first =
+        std::max<std::int64_t>(fs.newSize, 0) / static_cast<std::int64_t>(recordSize);
+    if (first + static_cast<std::int64_t>(count) > kMaxRecordsPerFile) {
+        throw LimitError(Cp1252FromUtf8(
+            file == LogFile::Master
+                ? "Die Stammdaten-Datei ist voll: sie fasst höchstens 65536 Stammsätze. "
+                  "Bitte ein neues Log anlegen."
+                : "Das Log ist voll: es fasst höchstens 65536 QSOs. Bitte ein neues Log "
+                  "anlegen."));
+    }
+    if (count > 0) {
+        Plan(file, first * static_cast<std::int64_t>(recordSize), data, recordSize * count);
+    }
+    return first;
+}
+
+std::int32_t LogTransaction::AppendMaster(const MasterRecord& rec) {
+    return static_cast<std::int32_t>(AppendRecords(LogFile::Master, &rec, sizeof rec, 1));
+}
+
+void LogTransaction::AppendMasters(const std::vector<MasterRecord>& recs) {
+    AppendRecords(LogFile::Master, recs.data(), sizeof(MasterRecord), recs.size());
+}
+
+std::uint16_t LogTransaction::AppendQso(const QsoRecord& rec) {
+    const auto number = static_cast<std::uint16_t>(AppendRecords(LogFile::Qso, &rec, sizeof rec, 1));
+    AppendIndexEntry(MakeLogIndexRecord(number, rec));
+    return number;
+}
+
+void LogTransaction::AppendQsos(const std::vector<QsoRecord>& recs) {
+    if (recs.empty()) {
+        return;
+    }
+    const std::int64_t first = AppendRecords(LogFile::Qso, recs.data(), sizeof(QsoRecord), recs.size());
+    std::vector<LogIndexRecord> entries;
+    entries.reserve(recs.size());
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        entries.push_back(MakeLogIndexRecord(
+            static_cast<std::uint16_t>(first + static_cast<std::int64_t>(i)), recs[i]));
+    }
+    // The index may hold more entries than the log has QSOs (an index copied from elsewhere);
+    // it is not bounded by the QSO count, only by its own appends.
+    const FileState& fs = files_[static_cast<std::size_t>(LogFile::Index)];
+    const std::int64_t at = std::max<std::int64_t>(fs.newSize, 0) / std::int64_t{sizeof(LogIndexRecord)};
+    Plan(LogFile::Index, at * std::int64_t{sizeof(LogIndexRecord)}, entries.data(),
+         entries.size() * sizeof(LogIndexRecord));
+}
+
+void LogTransaction::AppendIndexEntry(const LogIndexRecord& entry) {
+    const FileState& fs = files_[static_cast<std::size_t>(LogFile::Index)];
+    const std::int64_t at = std::max<std::int64_t>(fs.newSize, 0) / std::int64_t{sizeof entry};
+    Plan(LogFile::Index, at * std::int64_t{sizeof entry}, &entry, sizeof entry);
+}
+
+bool LogTransaction::RewriteQso(std::int32_t index, const QsoRecord& rec) {
+    if (index < 0 || index >= QsoCount()) {
+        return false;
+    }
+    Plan(LogFile::Qso, static_cast<std::int64_t>(index) * std::int64_t{sizeof rec}, &rec, sizeof rec);
+    return true;
+}
+
+bool LogTransaction::RewriteMaster(std::int32_t index, const MasterRecord& rec) {
+    if (index < 0 || index >= MasterCount()) {
+        return false;
+    }
+    Plan(LogFile::Master, static_cast<std::int64_t>(index) * std::int64_t{sizeof rec}, &rec,
+         sizeof rec);
+    return true;
+}
+
+void LogTransaction::CutPartialRecord(LogFile file) {
+    FileState& fs = files_[static_cast<std::size_t>(file)];
+    const auto size = static_cast<std::int64_t>(kRecordSize[static_cast<std::size_t>(file)]);
+    if (fs.newSize < 0 || fs.newSize % size == 0) {
+        return;
+    }
+    fs.newSize = fs.newSize / size * size;
+    fs.truncated = true;
+}
+
+bool LogTransaction::NeedsJournal() const {
+    // One write to one file can tear only its own record, which no count includes and the next
+    // write replaces; anything more must be undone as a whole.
+    std::size_t writes = 0;
+    for (const FileState& fs : files_) {
+        writes += fs.writes.size() + (fs.truncated ? 1 : 0);
+        if (fs.truncated) {
+            return true;
+        }
+    }
+    return writes > 1;
+}
+
+JournalImage LogTransaction::BuildJournal() const {
+    JournalImage image;
+    for (std::size_t f = 0; f < kLogFileCount; ++f) {
+        const FileState& fs = files_[f];
+        image.oldSizes[f] = fs.oldSize;
+        if (fs.oldSize <= 0) {
+            continue;
+        }
+        // The old bytes of every range that a write or the cut destroys.
+        std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+        for (const Write& w : fs.writes) {
+            const std::int64_t end = std::min(fs.oldSize, w.offset + static_cast<std::int64_t>(w.bytes.size()));
+            if (w.offset < end) {
+                ranges.emplace_back(w.offset, end);
+            }
+        }
+        if (fs.truncated && fs.newSize < fs.oldSize) {
+            ranges.emplace_back(fs.newSize, fs.oldSize);
+        }
+        if (ranges.empty()) {
+            continue;
+        }
+        auto file = RecordFile::OpenExisting(PathOf(log_, FileAt(f)), false);
+        if (!file) {
+            continue;
+        }
+        for (const auto& [from, to] : ranges) {
+            JournalImage::Saved s;
+            s.file = FileAt(f);
+            s.offset = from;
+            s.bytes.resize(static_cast<std::size_t>(to - from));
+            file->ReadAt(from, s.bytes.data(), s.bytes.size());
+            image.saved.push_back(std::move(s));
+        }
+        file->Close();
+    }
+    return image;
+}
+
+void LogTransaction::Apply() {
+    // Master records first, then QSOs, then their index entries: a station reading without
+    // the lock never meets an index entry whose QSO or master record is not written yet.
+    constexpr LogFile kOrder[] = {LogFile::Master, LogFile::Qso, LogFile::Index};
+    std::vector<RecordFile> open;
+    for (const LogFile file : kOrder) {
+        const FileState& fs = files_[static_cast<std::size_t>(file)];
+        if (fs.writes.empty() && !fs.truncated) {
+            continue;
+        }
+        RecordFile& f = open.emplace_back(RecordFile::OpenOrCreate(PathOf(log_, file)));
+        for (const Write& w : fs.writes) {
+            f.WriteAt(w.offset, w.bytes.data(), w.bytes.size());
+        }
+        if (fs.truncated) {
+            IoPoint(IoCall::Truncate, PathOf(log_, file));
+            if (::truncate(PathOf(log_, file).c_str(), static_cast<off_t>(fs.newSize)) != 0) {
+                throw IoError(errno, PathOf(log_, file));
+            }
+        }
+    }
+    for (RecordFile& f : open) {
+        if (durability_ == Durability::Synced) {
+            f.Sync();
+        }
+        f.Close();
+    }
+}
+
+void LogTransaction::Commit() {
+    bool any = false;
+    for (const FileState& fs : files_) {
+        any = any || !fs.writes.empty() || fs.truncated;
+    }
+    if (!any) {
+        return;
+    }
+    if (!NeedsJournal()) {
+        Apply();
+        return;
+    }
+    const std::string journalPath = JournalPathOf(log_);
+    const JournalImage image = BuildJournal();
+    try {
+        WriteJournal(journalPath, image);
+    } catch (KestrelError& e) {
+        // No record file was touched; a torn journal left here is removed by the next opening.
+        try {
+            RemoveJournal(journalPath);
+        } catch (const std::exception&) {
+        }
+        e.AddLine(ChangeOutcomeLine(true));
+        throw;
+    }
+    const auto undo = [&]() noexcept {
+        try {
+            RollBack(log_, image);
+            RemoveJournal(journalPath);
+            return true;
+        } catch (const std::exception&) {
+            // The journal stays: the next opening of the log finishes the rollback.
+            return false;
+        }
+    };
+    try {
+        Apply();
+        IoPoint(IoCall::Remove, journalPath);
+        if (::unlink(journalPath.c_str()) != 0) {
+            throw IoError(errno, journalPath);
+        }
+    } catch (KestrelError& e) {
+        e.AddLine(ChangeOutcomeLine(undo()));
+        throw;
+    } catch (...) {
+        undo();
+        throw;
+    }
+    // The change is complete and visible. Should the folder fail to flush, a power cut could
+    // bring the journal back and undo it, but reporting a failure now would make the operator
+    // save the same contact twice.
+    try {
+        SyncDirectoryOf(journalPath);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,91 @@
+#pragma once
+// One change to a log, all or nothing, and one writer at a time. The transaction takes the
+// log's lock, rolls back a change left unfinished, and reads the counts afresh, so every
+// number it hands out (QSO number, master record number) is what the files hold now, also
+// when another station logged in between. Writes are collected and done by Commit: journal
+// first, then the record files, each flushed once, then the journal removed. A transaction
+// destroyed without Commit writes nothing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/store/journal.h"
+#include "core/store/log_paths.h"
+#include "core/store/record_file.h"
+#include "core/store/records.h"
+
+namespace kestrel {
+
+class LogTransaction {
+public:
+    // Waits for the lock as LogLock::Acquire does (LogBusyError when it cannot be had).
+    explicit LogTransaction(const LogPaths& log, Durability durability = Durability::Synced);
+
+    [[nodiscard]] const LogPaths& Paths() const { return log_; }
+    // What opening found: a change left unfinished by a station that died is rolled back first.
+    [[nodiscard]] Recovery RecoveryDone() const { return recovery_; }
+
+    // Whole records, pending appends included.
+    [[nodiscard]] std::int32_t QsoCount() const;
+    [[nodiscard]] std::int32_t IndexCount() const;
+    [[nodiscard]] std::int32_t MasterCount() const;
+    // Length in bytes, pending changes included; -1 for a file that does not exist.
+    [[nodiscard]] std::int64_t FileSize(LogFile file) const;
+
+    // Reads a record as the files hold it under the lock (pending writes not included); false
+    // when it is not there.
+    bool ReadQso(std::int32_t index, QsoRecord& rec) const;
+    bool ReadMaster(std::int32_t index, MasterRecord& rec) const;
+    bool ReadIndexEntry(std::int32_t index, LogIndexRecord& rec) const;
+
+    // Appends after the last whole record (a trailing partial record is overwritten). Throw
+    // LimitError when the file is full, before anything is written.
+    std::int32_t AppendMaster(const MasterRecord& rec);
+    // Appends the QSO and its index entry; returns its 0-based record number.
+    std::uint16_t AppendQso(const QsoRecord& rec);
+    void AppendIndexEntry(const LogIndexRecord& entry);
+    void AppendQsos(const std::vector<QsoRecord>& recs);
+    void AppendMasters(const std::vector<MasterRecord>& recs);
+
+    // Overwrite an existing record (0-based); false, and nothing planned, when it is not there.
+    bool RewriteQso(std::int32_t index, const QsoRecord& rec);
+    bool RewriteMaster(std::int32_t index, const MasterRecord& rec);
+
+    // Cuts a trailing partial record off.
+    void CutPartialRecord(LogFile file);
+
+    // Does the writes. On failure the files are put back before the error leaves, and a line
+    // below its message says so; when even that fails, the journal stays, the line says the
+    // next opening puts them back, and it does.
+    void Commit();
+
+private:
+    struct Write {
+        std::int64_t offset;
+        std::string bytes;
+    };
+    struct FileState {
+        std::int64_t oldSize = -1;  // -1: did not exist
+        std::int64_t newSize = -1;
+        std::vector<Write> writes;
+        bool truncated = false;
+    };
+
+    template <typename Rec>
+    bool ReadRecord(LogFile file, std::int32_t index, Rec& rec) const;
+    void Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size);
+    std::int64_t AppendRecords(LogFile file, const void* data, std::size_t recordSize,
+                               std::size_t count);
+    [[nodiscard]] bool NeedsJournal() const;
+    JournalImage BuildJournal() const;
+    void Apply();
+
+    LogPaths log_;
+    Durability durability_;
+    LogLock lock_;
+    Recovery recovery_ = Recovery::Nothing;
+    FileState files_[kLogFileCount];
+};
+
+}  // namespace kestrel

@@ -1,0 +1,243 @@
+#include "gui/station_panel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <algorithm>
+#include <cmath>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "core/common/codepage.h"
+#include "core/common/errors.h"
+#include "core/common/text.h"
+#include "core/session/main_window.h"
+#include "core/station/station_options.h"
+#include "gui/qt_text.h"
+#include "gui/t_transceiver_box.h"
+#include "ui_t_main.h"
+
+namespace kestrel::gui {
+
+namespace {
+
+constexpr const char* kScpFile = "MASTER.SCP";
+constexpr const char* kWagHistoryFile = "WAG_call_history.txt";
+constexpr const char* kOwnHistoryFile = "Eigene_call_history.txt";
+
+// Characters of the super check line: as many as fit beside the status bar's panels.
+constexpr std::size_t kScpWidth = 60;
+
+QLabel* StatusField(QStatusBar* bar, const char* name) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setVisible(false);
+    bar->addPermanentWidget(label);
+    return label;
+}
+
+void Show(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+StationPanel::StationPanel(QMainWindow* window, MainWindow& model, Prompts& prompts,
+                           Ui::TMain& form)
+    : QObject(window), model_(model), form_(form), window_(window) {
+    desk_ = std::make_unique<StationDesk>(prompts, LoadStationOptions(model.BaseDir()));
+    model_.station = desk_.get();
+
+    const std::string folder = model.BaseDir() + "DatenBanken/";
+    const auto noteSkipped = [this](const std::string& file, std::size_t skipped) {
+        if (skipped > 0) {
+            AddNote(file + ": " + std::to_string(skipped) +
+                    Cp1252FromUtf8(" fehlerhafte Zeilen übersprungen"));
+        }
+    };
+    try {
+        if (const auto content = ReadListFile(folder + kScpFile)) {
+            scp_.Parse(*content);
+            noteSkipped(kScpFile, scp_.Skipped());
+        }
+    } catch (const KestrelError& e) {
+        AddNote(e.what());
+    }
+    // The shipped history first, so the operator's own entries replace its lines.
+    CallHistory history;
+    bool anyHistory = false;
+    for (const char* file : {kWagHistoryFile, kOwnHistoryFile}) {
+        try {
+            if (const auto content = ReadListFile(folder + file)) {
+                const std::size_t skippedBefore = history.Skipped();
+                history.Parse(*content);
+                noteSkipped(file, history.Skipped() - skippedBefore);
+                anyHistory = true;
+            }
+        } catch (const KestrelError& e) {
+            AddNote(e.what());
+        }
+    }
+    if (anyHistory) {
+        desk_->SetCallHistory(std::move(history));
+    }
+
+    scpLine_ = StatusField(form.InfoBar1, "ScpZeile");
+    scpLine_->setFont(form.AllLabel1->font());
+    status_ = StatusField(form.InfoBar1, "StationStatus");
+    rigField_ = StatusField(form.InfoBar1, "TransceiverStatus");
+    rotatorField_ = StatusField(form.InfoBar1, "RotorStatus");
+    for (QLineEdit* field : {form.Eingabe, form.Call}) {
+        connect(field, &QLineEdit::textChanged, this, &StationPanel::ShowMatches);
+    }
+
+    auto* settings = new QAction(QStringLiteral("&Transceiver und Rotor"), window);
+    settings->setObjectName(QStringLiteral("TransceiverEinstellungen1"));
+    form.Optionen1->addAction(settings);
+    connect(settings, &QAction::triggered, this, &StationPanel::TransceiverSettings);
+    auto* turn = new QAction(QStringLiteral("Antenne &drehen"), window);
+    turn->setObjectName(QStringLiteral("AntenneDrehen1"));
+    turn->setShortcut(QKeySequence(Qt::Key_F9));
+    form.Log1->addAction(turn);
+    window->addAction(turn);
+    connect(turn, &QAction::triggered, this, &StationPanel::TurnAntenna);
+
+    connect(&poll_, &QTimer::timeout, this, &StationPanel::PollDevices);
+    StartDevices();
+    Refresh();
+}
+
+StationPanel::~StationPanel() {
+    model_.station = nullptr;
+}
+
+void StationPanel::ShowMatches(const QString& typed) {
+    if (scp_.Size() == 0) {
+        return;
+    }
+    // A "+" in the input line stands for "/".
+    std::string text = kestrel::UpperCaseAscii(FromQt(typed));
+    std::replace(text.begin(), text.end(), '+', '/');
+    std::string line;
+    try {
+        line = ScpLine(logCalls_.For(model_.Paths()), scp_, text, kScpWidth);
+    } catch (const KestrelError&) {
+        // The call lookup reports a damaged log on the same key; the line just stays empty.
+    }
+    Show(scpLine_, ToQt(line));
+}
+
+void StationPanel::StartDevices() {
+    // The old links stop first: a device is never asked by two threads at once.
+    rig_.reset();
+    rotator_.reset();
+    rigSerial_ = 0;
+    rotatorSerial_ = 0;
+    appliedBand_ = -1;
+    appliedMode_ = -1;
+    rotatorNote_.clear();
+    try {
+        const DeviceSettings rig = LoadDeviceSettings(model_.BaseDir(), kRigSection);
+        const DeviceSettings rotator = LoadDeviceSettings(model_.BaseDir(), kRotatorSection);
+        if (rig.enabled) {
+            rig_ = std::make_unique<RigLink>(rig);
+        }
+        if (rotator.enabled) {
+            rotator_ = std::make_unique<RotatorLink>(rotator);
+        }
+    } catch (const KestrelError& e) {
+        AddNote(e.what());
+    }
+    Show(rigField_, QString());
+    Show(rotatorField_, QString());
+    if (rig_ || rotator_) {
+        poll_.start(100);
+    } else {
+        poll_.stop();
+    }
+    PollDevices();
+}
+
+void StationPanel::PollDevices() {
+    if (rig_) {
+        const RigReading r = rig_->Latest();
+        if (r.serial != rigSerial_) {
+            rigSerial_ = r.serial;
+            // Only a change at the rig moves the lists, so the operator can still pick a
+            // mode the rig does not know (PSK31 on USB) until the dial or mode moves again.
+            if (r.answering) {
+                const int band = BandIndexForFrequency(r.hz, model_.Settings().kwMode);
+                if (band != appliedBand_ && band >= 0 && band < form_.QRGbox->count()) {
+                    form_.QRGbox->setCurrentIndex(band);
+                }
+                appliedBand_ = band;
+                const int mode = ModeIndexForRigMode(r.mode);
+                if (mode != appliedMode_ && mode >= 0 && mode < form_.ModeBox->count()) {
+                    form_.ModeBox->setCurrentIndex(mode);
+                }
+                appliedMode_ = mode;
+            } else {
+                appliedBand_ = -1;
+                appliedMode_ = -1;
+            }
+            Show(rigField_, ToQt(r.answering ? FrequencyText(r.hz) + " " + r.mode : r.message));
+        }
+    }
+    if (rotator_) {
+        const RotatorReading r = rotator_->Latest();
+        if (r.serial != rotatorSerial_ || !rotatorNote_.empty()) {
+            rotatorSerial_ = r.serial;
+            std::string text = r.answering ? "Rotor: " + std::to_string(std::lround(r.azimuth)) +
+                                                 Cp1252FromUtf8("°")
+                                           : r.message;
+            if (!rotatorNote_.empty()) {
+                text = rotatorNote_;
+            }
+            Show(rotatorField_, ToQt(text));
+        }
+    }
+}
+
+void StationPanel::TurnAntenna() {
+    const QString winkel = form_.Winkel->text().trimmed();
+    bool number = false;
+    const int bearing = winkel.toInt(&number);
+    if (!rotator_) {
+        rotatorNote_ = "Kein Rotor eingestellt";
+        Show(rotatorField_, ToQt(rotatorNote_));
+        rotatorNote_.clear();
+        return;
+    }
+    if (!number) {
+        rotatorNote_ = "Kein Winkel: erst einen Locator eingeben";
+        PollDevices();
+        rotatorNote_.clear();
+        return;
+    }
+    rotator_->TurnTo(bearing);
+}
+
+void StationPanel::TransceiverSettings() {
+    TTransceiverBox dialog(window_, model_.BaseDir());
+    if (dialog.exec() == QDialog::Accepted) {
+        StartDevices();
+    }
+    window_->activateWindow();
+}
+
+void StationPanel::AddNote(const std::string& note) {
+    note_ += note_.empty() ? note : "; " + note;
+}
+
+void StationPanel::Refresh() {
+    std::string text = desk_->SuggestionText(model_.view);
+    if (!note_.empty()) {
+        text += text.empty() ? note_ : "; " + note_;
+    }
+    Show(status_, ToQt(text));
+}
+
+}  // namespace kestrel::gui

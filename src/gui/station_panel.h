@@ -1,0 +1,74 @@
+#pragma once
+// The additions around the log in the main window: the duplicate warning behind F12, super
+// check partial under the operator's typing, and status fields of their own beside the three
+// panels of the status bar (each shown only while it has something to say).
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/station/hamlib_link.h"
+#include "core/station/station_desk.h"
+#include "core/station/station_files.h"
+#include "core/station/super_check.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+
+namespace Ui {
+class TMain;
+}
+
+namespace kestrel {
+class MainWindow;
+class Prompts;
+}  // namespace kestrel
+
+namespace kestrel::gui {
+
+class StationPanel : public QObject {
+    Q_OBJECT
+  public:
+    StationPanel(QMainWindow* window, MainWindow& model, Prompts& prompts, Ui::TMain& form);
+    ~StationPanel() override;
+
+    // After every handler of the main window: the status fields follow the model.
+    void Refresh();
+
+  private:
+    void ShowMatches(const QString& typed);
+    void AddNote(const std::string& note);
+    // (Re)starts the transceiver and rotator links from the settings file.
+    void StartDevices();
+    // Copies the devices' latest readings into the window; never waits for a device.
+    void PollDevices();
+    // "Antenne drehen": the rotator turns to the bearing in Winkel.
+    void TurnAntenna();
+    void TransceiverSettings();
+
+    MainWindow& model_;
+    Ui::TMain& form_;
+    std::unique_ptr<StationDesk> desk_;
+    SuperCheck scp_;
+    LogCalls logCalls_;
+    std::string note_;  // what went wrong reading the station's files
+    QMainWindow* window_;
+    QLabel* scpLine_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* rigField_ = nullptr;
+    QLabel* rotatorField_ = nullptr;
+    std::unique_ptr<RigLink> rig_;
+    std::unique_ptr<RotatorLink> rotator_;
+    std::uint64_t rigSerial_ = 0;
+    std::uint64_t rotatorSerial_ = 0;
+    int appliedBand_ = -1;  // what the rig last selected in the lists
+    int appliedMode_ = -1;
+    std::string rotatorNote_;  // why the last turn request went nowhere
+    QTimer poll_;
+};
+
+}  // namespace kestrel::gui

@@ -1,0 +1,73 @@
+// Opening a log: a change left unfinished is rolled back and said so, and damage the files
+// themselves can settle is offered for repair.
+
+#include "core/common/codepage.h"
+#include "core/store/journal.h"
+#include "session_fixture.h"
+#include "support/log_state.h"
+
+namespace kestrel::test {
+namespace {
+
+using LogOpeningTest = SessionTest;
+
+// A QSO whose index entry never got written (a program killed between the two writes) is
+// invisible to the call lookup until the repair the opening offers.
+TEST_F(LogOpeningTest, AQsoWithoutIndexEntryIsOfferedForRepair) {
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "Ja" : "Nein");
+        Start();
+        LogContact("DL1ABC", "Hans");
+        LogContact("DL2XYZ", "Otto");
+        const std::string index = ReadBytes(Paths().lidPath);
+        WriteBytes(Paths().lidPath, index.substr(0, 28));
+        const LogFiles damaged = SnapshotLog(Paths());
+
+        prompts.repairAnswer = accept;
+        prompts.repairOffers.clear();
+        Start();
+        ASSERT_EQ(prompts.repairOffers.size(), 1U);
+        EXPECT_NE(Cp1252ToUtf8(prompts.repairOffers[0]).find("fehlt der Eintrag von QSO 2"),
+                  std::string::npos)
+            << prompts.repairOffers[0];
+        Enter("DL2XYZ");
+        if (!accept) {
+            EXPECT_EQ(SnapshotLog(Paths()), damaged);
+            EXPECT_EQ(window->view.panels[2], "Neuer StammDatenSatz");
+        } else {
+            EXPECT_EQ(ReadBytes(Paths().lidPath), index);
+            EXPECT_EQ(window->view.panels[0], "QSOs: 1");
+            EXPECT_EQ(window->view.name, "Otto");
+            window->CreateLog();
+            EXPECT_EQ(CountMasters(Paths()), 2);  // the known station's record, not a new one
+            ExpectConsistentLog(Paths());
+            EXPECT_EQ(Cp1252ToUtf8(window->view.panels[2]), "");
+        }
+        RestoreLog(Paths(), {});
+    }
+}
+
+TEST_F(LogOpeningTest, AnUnfinishedChangeIsRolledBackAndSaidSo) {
+    Start();
+    LogContact("DL1ABC", "Hans");
+    const LogFiles before = SnapshotLog(Paths());
+    // What a station killed in the middle of a save leaves: the journal, then half the writes.
+    JournalImage image;
+    image.oldSizes = {static_cast<std::int64_t>(before.log->size()),
+                      static_cast<std::int64_t>(before.lid->size()),
+                      static_cast<std::int64_t>(before.std->size())};
+    WriteJournal(JournalPathOf(Paths()), image);
+    WriteBytes(Paths().logPath, *before.log + std::string(488, 'Q'));
+
+    Start();
+    EXPECT_EQ(SnapshotLog(Paths()), before);
+    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(Paths())));
+    EXPECT_EQ(Cp1252ToUtf8(window->view.panels[2]),
+              "Eine abgebrochene Änderung am Log wurde zurückgenommen; das Log ist auf dem Stand "
+              "davor.");
+    EXPECT_TRUE(prompts.repairOffers.empty());
+    EXPECT_EQ(window->view.qso, "2");
+}
+
+}  // namespace
+}  // namespace kestrel::test

@@ -1,0 +1,230 @@
+// The additions around the log in the main window, driven the way the operator's keys arrive.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <cmath>
+#include <filesystem>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <hamlib/rig.h>
+#include <hamlib/rotator.h>
+
+#include "core/common/datetime.h"
+#include "core/store/qso_file.h"
+#include "gui/t_main.h"
+#include "support/hamlib_daemon.h"
+#include "support/temp_dir.h"
+#include "ui_t_main.h"
+
+using namespace kestrel;
+
+class StationTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<test::TempBaseDir> dir_;
+    FixedClock clock_{DateToValue({2024, 5, 17}), TimeToValue({14, 35, 0, 0})};
+    NoMapPort map_;
+    std::unique_ptr<gui::TMain> window_;
+
+    Ui::TMain& Form() { return window_->Form(); }
+
+    static void Keys(const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    static void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+    void Entry(const QString& text) {
+        Keys(text);
+        Key(Qt::Key_Return);
+    }
+
+    // Answers the next message box with the given button and keeps its text.
+    static void AnswerMessageBox(QMessageBox::StandardButton which, QString* text,
+                                 QString* details) {
+        QTimer::singleShot(0, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            *text = box->text();
+            *details = box->informativeText();
+            box->button(which)->click();
+        });
+    }
+
+    void StartWindow() {
+        StationSettings settings;
+        settings.myCall = "DL1TST";
+        settings.myLocator = "JO62QM";
+        window_ = std::make_unique<gui::TMain>(dir_->Base(), settings, clock_, map_);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+  private slots:
+    void init() { dir_ = std::make_unique<test::TempBaseDir>(); }
+
+    void cleanup() {
+        window_.reset();
+        dir_.reset();
+    }
+
+    void typingShowsSuperCheckMatchesAndANewCallGetsItsHistory() {
+        std::filesystem::create_directory(dir_->Path() / "DatenBanken");
+        test::WriteBytes(dir_->Path() / "DatenBanken" / "MASTER.SCP",
+                         "# Release\nDL1ABC\nDL1AX\nXDL1A\nK1ABC\nDL 1A\n");
+        test::WriteBytes(dir_->Path() / "DatenBanken" / "WAG_call_history.txt",
+                         "#\nDL1HIS,B01\nbroken line\n");
+        StartWindow();
+        auto* scp = window_->findChild<QLabel*>(QStringLiteral("ScpZeile"));
+        auto* status = window_->findChild<QLabel*>(QStringLiteral("StationStatus"));
+        QVERIFY(scp != nullptr);
+        QVERIFY(status != nullptr);
+        // Both damaged lines are counted and named.
+        QVERIFY2(status->text().contains(QStringLiteral("MASTER.SCP: 1 fehlerhafte Zeilen")),
+                 qPrintable(status->text()));
+        QVERIFY(status->text().contains(QStringLiteral("WAG_call_history.txt: 1 fehlerhafte")));
+
+        Keys(QStringLiteral("dl1a"));
+        QCOMPARE(scp->text(), QStringLiteral("DL1AX DL1ABC XDL1A"));
+        QVERIFY(scp->isVisible());
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Backspace);
+        QCOMPARE(scp->text(), QString());
+
+        Key(Qt::Key_Backspace);
+        Entry(QStringLiteral("DL1HIS"));
+        QCOMPARE(Form().DOK->text(), QStringLiteral("B01"));
+        QVERIFY2(status->text().startsWith(QStringLiteral("Vorschlag: DOK")),
+                 qPrintable(status->text()));
+    }
+
+    void rigSelectsBandAndModeAndTheRotatorTurnsToTheBearing() {
+        test::HamlibDaemon rigctld("rigctld");
+        test::HamlibDaemon rotctld("rotctld");
+        test::WriteBytes(dir_->Path() / "Kestrel.ini",
+                         "[Rig]\nAktiv=1\nModell=2\nAnschluss=" + rigctld.Address() +
+                             "\nAbfrage=100\n[Rotator]\nAktiv=1\nModell=2\nAnschluss=" +
+                             rotctld.Address() + "\nAbfrage=100\n");
+        StartWindow();
+        auto* rigStatus = window_->findChild<QLabel*>(QStringLiteral("TransceiverStatus"));
+        auto* rotorStatus = window_->findChild<QLabel*>(QStringLiteral("RotorStatus"));
+        QVERIFY(rigStatus != nullptr && rotorStatus != nullptr);
+
+        // The operator turns the dummy rig's dial to 432.2 MHz FM.
+        RIG* rig = rig_init(2);
+        QVERIFY(rig != nullptr);
+        rig_set_conf(rig, rig_token_lookup(rig, "rig_pathname"), rigctld.Address().c_str());
+        QCOMPARE(rig_open(rig), RIG_OK);
+        QCOMPARE(rig_set_freq(rig, RIG_VFO_CURR, 432.2e6), RIG_OK);
+        QCOMPARE(rig_set_mode(rig, RIG_VFO_CURR, RIG_MODE_FM, RIG_PASSBAND_NOCHANGE), RIG_OK);
+        rig_close(rig);
+        rig_cleanup(rig);
+        QTRY_COMPARE_WITH_TIMEOUT(Form().QRGbox->currentText(), QStringLiteral("70cm"), 10000);
+        QTRY_COMPARE(Form().ModeBox->currentText(), QStringLiteral("FM"));
+        QVERIFY2(rigStatus->text().startsWith(QStringLiteral("432,200000 MHz")),
+                 qPrintable(rigStatus->text()));
+
+        // F9 from the input line turns the rotator to the bearing of the typed locator.
+        Entry(QStringLiteral("DL1ABC"));
+        Entry(QStringLiteral("JO64TA"));
+        const int bearing = Form().Winkel->text().trimmed().toInt();
+        QCOMPARE(bearing, 6);
+        Key(Qt::Key_F9);
+        QTRY_COMPARE_WITH_TIMEOUT(rotorStatus->text(), QStringLiteral("Rotor: 6°"), 20000);
+        ROT* rot = rot_init(2);
+        QVERIFY(rot != nullptr);
+        rot_set_conf(rot, rot_token_lookup(rot, "rot_pathname"), rotctld.Address().c_str());
+        QCOMPARE(rot_open(rot), RIG_OK);
+        azimuth_t az = 0;
+        elevation_t el = 0;
+        QCOMPARE(rot_get_position(rot, &az, &el), RIG_OK);
+        rot_close(rot);
+        rot_cleanup(rot);
+        QVERIFY2(std::abs(az - bearing) < 0.5, qPrintable(QString::number(az)));
+
+        // A rig that stops answering is reported; the window keeps taking entries.
+        rigctld.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(rigStatus->text(), QStringLiteral("Transceiver antwortet nicht"),
+                                  10000);
+        Entry(QStringLiteral("DL2XYZ"));
+        QCOMPARE(Form().Call->text(), QStringLiteral("DL2XYZ"));
+    }
+
+    void devicesOffLeaveTheSettingsFileAndTheStatusBarAsTheyWere() {
+        const std::string ini = "[General]\r\nMyCall=DL1TST\r\n";
+        test::WriteBytes(dir_->Path() / "Kestrel.ini", ini);
+        StartWindow();
+        for (const char* name : {"TransceiverStatus", "RotorStatus", "StationStatus", "ScpZeile"}) {
+            QVERIFY(!window_->findChild<QLabel*>(QString::fromLatin1(name))->isVisible());
+        }
+        auto* action = window_->findChild<QAction*>(QStringLiteral("TransceiverEinstellungen1"));
+        QVERIFY(action != nullptr);
+        // Accepting the dialog untouched writes nothing; a bad model number is refused.
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            dialog->findChild<QPushButton*>(QStringLiteral("Uebernehmen"))->click();
+        });
+        action->trigger();
+        QCOMPARE(test::ReadBytes(dir_->Path() / "Kestrel.ini"), ini);
+
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            dialog->findChild<QCheckBox*>(QStringLiteral("RigAktiv"))->setChecked(true);
+            dialog->findChild<QLineEdit*>(QStringLiteral("RigModell"))->setText("IC-705");
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                seen = box->text();
+                box->accept();
+                QApplication::activeModalWidget()
+                    ->findChild<QPushButton*>(QStringLiteral("Abbrechen"))
+                    ->click();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("Uebernehmen"))->click();
+        });
+        action->trigger();
+        QCOMPARE(seen, QStringLiteral("Hamlib-Modell: 'IC-705' ist keine gültige Modellnummer"));
+        QCOMPARE(test::ReadBytes(dir_->Path() / "Kestrel.ini"), ini);
+    }
+
+    void repeatedContestCallAsksBeforeSaving() {
+        StartWindow();
+        Entry(QStringLiteral("DL1ABC"));
+        Entry(QStringLiteral("#Fieldday"));
+        Key(Qt::Key_F12);
+        QCOMPARE(CountQsos(window_->Model().Paths()), 1);
+
+        Entry(QStringLiteral("DL1ABC"));
+        Entry(QStringLiteral("#Fieldday"));
+        QString text;
+        QString details;
+        AnswerMessageBox(QMessageBox::No, &text, &details);
+        Key(Qt::Key_F12);
+        QCOMPARE(text, QStringLiteral("Doppelte Verbindung – trotzdem speichern?"));
+        QVERIFY2(details.contains(QStringLiteral("DL1ABC")), qPrintable(details));
+        QCOMPARE(CountQsos(window_->Model().Paths()), 1);
+        QCOMPARE(Form().Call->text(), QStringLiteral("DL1ABC"));
+        QVERIFY(Form().AllLabel2->text().startsWith(QStringLiteral(">    1 ")));
+        QTRY_COMPARE(QApplication::focusWidget(), Form().Eingabe);
+
+        AnswerMessageBox(QMessageBox::Yes, &text, &details);
+        Key(Qt::Key_F12);
+        QCOMPARE(CountQsos(window_->Model().Paths()), 2);
+        QCOMPARE(Form().Call->text(), QString());
+    }
+};
+
+QTEST_MAIN(StationTest)
+#include "station_test.moc"
