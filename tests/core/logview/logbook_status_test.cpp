@@ -44,6 +44,13 @@ TEST_F(LogbookStatusTest, FirstAndLastDatesAsStored) {
     EXPECT_EQ(s.masterCount, "2");
     EXPECT_EQ(s.firstMasterDate, "01.02.2024");
     EXPECT_EQ(s.lastMasterDate, "17.05.2024");
+
+    QsoRecord last = NumberedQso(2);
+    last.datum = "03.03.2024";
+    AppendQso(paths, last, Durability::Unsynced);
+    const LogbookStatus two = ReadLogbookStatus(paths);
+    EXPECT_EQ(two.firstQsoDate, "1.2.24");
+    EXPECT_EQ(two.lastQsoDate, "03.03.2024");
 }
 
 TEST_F(LogbookStatusTest, FullLogCountsAllItsQsos) {

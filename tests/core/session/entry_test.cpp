@@ -271,6 +271,39 @@ TEST_F(SessionTest, OwnLocatorLabelsSwitchBetweenPortableAndHome) {
     EXPECT_EQ(dialog.Accept(), "JN49AB");
 }
 
+// The map always measures from the home station: a locator entry and a found call tell it
+// the other locator with the home locator, also while a portable own locator is in use. The
+// locator field's own Enter does not tell it.
+TEST_F(SessionTest, MapGetsTheOtherLocatorWithTheHomeLocator) {
+    class RecordingMap final : public MapPort {
+      public:
+        [[nodiscard]] bool Loaded() const override { return true; }
+        [[nodiscard]] bool MapShown() const override { return true; }
+        void SetOtherLocator(const std::string& other, const std::string& home) override {
+            calls.push_back(other + " " + home);
+        }
+        void Free() override {}
+        std::vector<std::string> calls;
+    };
+    Start();
+    LogContact("DL1ABC", "Hans", "JO50AB");
+    RecordingMap recording;
+    MainWindow w(dir.Base(), settings, clock, prompts, recording);
+    w.StartUp();
+    w.ActivateMainWindow();
+    w.view.pButton1 = true;
+    prompts.ownLocatorAnswer = "JN49AB";
+    w.MyLocatorLabelClick();
+    ASSERT_EQ(w.Settings().myLocator, "JN49AB");
+    for (const char* entry : {"DL1ABC", "jo40aa"}) {
+        w.view.eingabe = entry;
+        w.EingabeKeyPress(kEnterKey);
+    }
+    w.view.locatorBox.text = "JO30AA";
+    w.LocatorKeyPress(kEnterKey);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"JO50AB JO62QM", "JO40AA JO62QM"}));
+}
+
 TEST_F(SessionTest, ExitOnlyWhenConfirmed) {
     MainWindow& w = Start();
     prompts.exitAnswer = false;
