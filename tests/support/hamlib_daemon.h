@@ -5,7 +5,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "core/station/hamlib_link.h"
 
 namespace kestrel::test {
 
@@ -52,6 +53,7 @@ class HamlibDaemon {
     // program: "rigctld" or "rotctld"; model 1 is the dummy device.
     explicit HamlibDaemon(const std::string& program, int model = 1)
         : port_(FreeLoopbackPort()) {
+        PrepareHamlib();  // before any rig_init of the test races a link thread's
         std::vector<std::string> args = {program, "-m", std::to_string(model), "-T",
                                          "127.0.0.1", "-t", std::to_string(port_)};
         std::vector<char*> argv;
@@ -59,11 +61,32 @@ class HamlibDaemon {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            throw std::runtime_error(program + " cannot be started (libhamlib-utils missing?)");
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            throw std::runtime_error(program + " cannot be started");
+        }
+        if (pid_ == 0) {
+            // The daemon dies with the test process, however that ends, and never holds the
+            // test runner's output pipe open: an orphan would keep ctest waiting.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) {
+                ::_exit(1);
+            }
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, STDIN_FILENO);
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+            ::execvp(program.c_str(), argv.data());
+            ::_exit(127);
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!Accepts(port_)) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                throw std::runtime_error(program + " cannot be started (libhamlib-utils missing?)");
+            }
             if (std::chrono::steady_clock::now() > until) {
                 Stop();
                 throw std::runtime_error(program + " does not listen");

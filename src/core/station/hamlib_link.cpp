@@ -21,10 +21,6 @@ constexpr const char* kRotatorSilent = "Rotor antwortet nicht";
 // A device that does not answer within this time counts as silent; a poll never waits longer.
 constexpr const char* kTimeoutMs = "1000";
 
-void QuietHamlib() {
-    static std::once_flag once;
-    std::call_once(once, [] { rig_set_debug(RIG_DEBUG_NONE); });
-}
 
 std::string Reason(int code) {
     const char* text = rigerror(code);
@@ -83,9 +79,22 @@ struct RotHandle {
 
 }  // namespace
 
+void PrepareHamlib() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rig_set_debug(RIG_DEBUG_NONE);
+        // Hamlib registers a backend at its first rig_init and its registry takes no lock:
+        // two threads opening devices at once could register one twice, and Hamlib then ends
+        // the process ("Hash collision"). Registered here once, before any link thread runs.
+        rig_load_all_backends();
+        rot_load_all_backends();
+    });
+}
+
 // --- transceiver
 
 RigLink::RigLink(DeviceSettings settings) : settings_(std::move(settings)) {
+    PrepareHamlib();
     latest_.message = Cp1252FromUtf8("Transceiver wird verbunden …");
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -106,7 +115,6 @@ void RigLink::Publish(RigReading reading) {
 }
 
 void RigLink::Run(std::stop_token stop) {
-    QuietHamlib();
     const std::string where = settings_.port.empty() ? std::string("?") : settings_.port;
     while (!stop.stop_requested()) {
         RigHandle h;
@@ -159,6 +167,7 @@ void RigLink::Run(std::stop_token stop) {
 // --- rotator
 
 RotatorLink::RotatorLink(DeviceSettings settings) : settings_(std::move(settings)) {
+    PrepareHamlib();
     latest_.message = Cp1252FromUtf8("Rotor wird verbunden …");
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -187,7 +196,6 @@ void RotatorLink::Publish(RotatorReading reading) {
 }
 
 void RotatorLink::Run(std::stop_token stop) {
-    QuietHamlib();
     const std::string where = settings_.port.empty() ? std::string("?") : settings_.port;
     const auto turnPending = [this] { return turnTo_.has_value(); };
     while (!stop.stop_requested()) {

@@ -32,6 +32,10 @@ struct RotatorReading {
     std::uint64_t serial = 0;
 };
 
+// Quiets Hamlib and registers all its backends, once per process; the links call it before
+// their threads start. Anyone else calling rig_init/rot_init calls it first as well.
+void PrepareHamlib();
+
 class RigLink {
   public:
     explicit RigLink(DeviceSettings settings);
