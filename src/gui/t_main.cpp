@@ -480,6 +480,9 @@ bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
     if (c == 0) {
         return false;
     }
+    if (station_ != nullptr) {
+        station_->LoadFiles();  // a call lookup asks the call history
+    }
     MainWindow& m = *model_;
     if (watched == ui_->Eingabe) {
         if (!enter) {
