@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KESTREL_SCAN_X86 1
@@ -70,29 +71,64 @@ inline void AppendStarts(std::uint64_t mask, std::size_t base, std::size_t colum
     }
 }
 
+// Keeps of the candidates in m those whose next byte is one of test.next.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 CheckNext512(
+    const char* data, std::size_t i, __mmask64 m, const CandidateTest& test) {
+    const __m512i next = _mm512_loadu_si512(data + i + 1);
+    return _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[0])) |
+           _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[1])) |
+           _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[2]));
+}
+
+// One aligned load of 64 bytes gives both the positions of the byte and the LFs; the line
+// starts before the positions come from this block's LFs and the last block's, shifted by
+// the column. A load across two cache lines would cost twice.
 __attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Kernel(
     const char* data, std::size_t from, std::size_t to, const CandidateTest& test,
     std::vector<std::size_t>& starts) {
-    const __m512i lf = _mm512_set1_epi8('\n');
-    const __m512i first = _mm512_set1_epi8(test.first);
-    const __m512i n0 = _mm512_set1_epi8(test.next[0]);
-    const __m512i n1 = _mm512_set1_epi8(test.next[1]);
-    const __m512i n2 = _mm512_set1_epi8(test.next[2]);
     const std::size_t back = test.column + 1;
     std::size_t i = from;
+    if (back >= 64) {
+        // A column this far in: the LF is not in the last block, so it is loaded on its own.
+        const __m512i lf = _mm512_set1_epi8('\n');
+        const __m512i first = _mm512_set1_epi8(test.first);
+        for (; i + 64 <= to; i += 64) {
+            __mmask64 m = _mm512_mask_cmpeq_epi8_mask(
+                _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i), first),
+                _mm512_loadu_si512(data + i - back), lf);
+            if (m != 0 && test.checkNext) {
+                m = CheckNext512(data, i, m, test);
+            }
+            AppendStarts(m, i, test.column, starts);
+        }
+        return i;
+    }
+    const std::size_t size = to + 1;
+    for (; i < to && (reinterpret_cast<std::uintptr_t>(data + i) & 63) != 0; ++i) {
+        if (IsCandidate(data, size, i, test)) {
+            starts.push_back(i - test.column);
+        }
+    }
+    // The LFs of the 64 bytes before i (none before the text).
+    std::uint64_t lastLf = 0;
+    for (std::size_t k = i >= 64 ? i - 64 : 0; k < i; ++k) {
+        if (data[k] == '\n') {
+            lastLf |= std::uint64_t{1} << (k + 64 - i);
+        }
+    }
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i first = _mm512_set1_epi8(test.first);
     for (; i + 64 <= to; i += 64) {
-        // Both comparisons without a branch between them: the byte alone is often somewhere in
-        // 64 bytes, a line start before it seldom.
-        __mmask64 m =
-            _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i), first),
-                                        _mm512_loadu_si512(data + i - back), lf);
+        const __m512i block = _mm512_load_si512(data + i);
+        const std::uint64_t lfHere = _mm512_cmpeq_epi8_mask(block, lf);
+        const std::uint64_t lineStarts = (lfHere << back) | (lastLf >> (64 - back));
+        lastLf = lfHere;
+        __mmask64 m = _mm512_cmpeq_epi8_mask(block, first) & lineStarts;
         if (m == 0) {
             continue;
         }
         if (test.checkNext) {
-            const __m512i next = _mm512_loadu_si512(data + i + 1);
-            m = _mm512_mask_cmpeq_epi8_mask(m, next, n0) |
-                _mm512_mask_cmpeq_epi8_mask(m, next, n1) | _mm512_mask_cmpeq_epi8_mask(m, next, n2);
+            m = CheckNext512(data, i, m, test);
         }
         AppendStarts(m, i, test.column, starts);
     }
@@ -185,24 +221,27 @@ Kernel KernelOf(ScanKernel kind) {
     }
 }
 
-// Looks at the positions [next, limit) of the compared byte, where the first `available`
-// bytes of data are there: limit is below available while more of the file is to come, so
-// that the byte after each position is known, and equal to it at the end of the text.
-void Advance(Kernel kernel, const char* data, std::size_t available, std::size_t limit,
-             const CandidateTest& test, std::size_t& next, std::vector<std::size_t>& starts) {
-    if (next == test.column && next < limit) {
-        if (IsCandidate(data, available, next, test)) {
-            starts.push_back(0);
-        }
-        ++next;
+// The candidates of the whole text: the first position on its own (its line starts where the
+// text does), the kernel's steps as far as the byte after each position is inside the text,
+// and the rest one by one.
+void FindWith(Kernel kernel, std::string_view text, const CandidateTest& test,
+              std::vector<std::size_t>& starts) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = test.column;
+    if (i >= size) {
+        return;
     }
-    const std::size_t vectorLimit = std::min(limit, available - 1);
-    if (next < vectorLimit) {
-        next = kernel(data, next, vectorLimit, test, starts);
+    if (IsCandidate(data, size, i, test)) {
+        starts.push_back(0);
     }
-    for (; next < limit; ++next) {
-        if (IsCandidate(data, available, next, test)) {
-            starts.push_back(next - test.column);
+    ++i;
+    if (i + 1 < size) {
+        i = kernel(data, i, size - 1, test, starts);
+    }
+    for (; i < size; ++i) {
+        if (IsCandidate(data, size, i, test)) {
+            starts.push_back(i - test.column);
         }
     }
 }
@@ -212,26 +251,27 @@ Kernel BestKernel() {
     return best;
 }
 
-// Reads the whole file into the thread's buffer a block at a time, calling
-// onBlock(data, done) after each block with the number of bytes read so far.
-template <typename OnBlock>
-std::optional<std::string_view> ReadInBlocks(const std::string& path, OnBlock&& onBlock) {
+// Kept from one look-up to the next, one for all databases: fresh memory of a database's size
+// would cost a page fault for every 4 KiB on each key press.
+std::vector<char>& ThreadBuffer() {
+    thread_local std::vector<char> buffer;
+    return buffer;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ReadDatabase(const std::string& path) {
     std::int64_t fileSize = 0;
     const Descriptor file(OpenRegularFile(path, O_RDONLY, 0, &fileSize));
     if (file.Get() < 0) {
         return std::nullopt;
     }
-    // Kept from one look-up to the next: fresh memory of this size would cost a page fault
-    // for every 4 KiB on each key press.
-    thread_local std::vector<char> buffer;
+    std::vector<char>& buffer = ThreadBuffer();
     buffer.resize(static_cast<std::size_t>(fileSize));
-    // Blocks small enough that each one is scanned while it is still in the processor's
-    // cache, where its read has just put it.
-    constexpr std::size_t kBlock = 64 * 1024;
     std::size_t done = 0;
     while (done < buffer.size()) {
-        const ssize_t n = ::pread(file.Get(), buffer.data() + done,
-                                  std::min(kBlock, buffer.size() - done), static_cast<off_t>(done));
+        const ssize_t n = ::pread(file.Get(), buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -242,29 +282,68 @@ std::optional<std::string_view> ReadInBlocks(const std::string& path, OnBlock&& 
             break;  // the file shrank since it was opened
         }
         done += static_cast<std::size_t>(n);
-        onBlock(buffer.data(), done);
     }
     return std::string_view(buffer.data(), done);
 }
 
-}  // namespace
-
-std::optional<std::string_view> ReadDatabase(const std::string& path) {
-    return ReadInBlocks(path, [](const char*, std::size_t) {});
-}
-
-std::optional<std::string_view> ReadDatabaseFindingCandidates(const std::string& path,
-                                                              const CandidateTest& test,
-                                                              std::vector<std::size_t>& starts) {
-    const Kernel kernel = BestKernel();
-    std::size_t next = test.column;
-    const auto text = ReadInBlocks(path, [&](const char* data, std::size_t done) {
-        Advance(kernel, data, done, done - 1, test, next, starts);
-    });
-    if (text) {
-        Advance(kernel, text->data(), text->size(), text->size(), test, next, starts);
+bool ScanDatabase(const std::string& path, const CandidateTest& test,
+                  const std::function<void(std::string_view line)>& onCandidate) {
+    std::int64_t fileSize = 0;
+    const Descriptor file(OpenRegularFile(path, O_RDONLY, 0, &fileSize));
+    if (file.Get() < 0) {
+        return false;
     }
-    return text;
+    // Every block goes into the same few cache-warm bytes and is scanned at once; only the
+    // unfinished line at its end moves to the front for the next block. A line longer than
+    // the buffer makes it grow.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<char>& buffer = ThreadBuffer();
+    if (buffer.size() < kBlock) {
+        buffer.resize(kBlock);
+    }
+    thread_local std::vector<std::size_t> starts;
+    // The lines of text, which starts at a line start.
+    const auto scan = [&](std::string_view text) {
+        starts.clear();
+        FindCandidateLines(text, test, starts);
+        for (const std::size_t start : starts) {
+            onCandidate(LineAt(text, start));
+        }
+    };
+    std::size_t carry = 0;  // bytes of the unfinished line at the front of the buffer
+    std::int64_t offset = 0;
+    while (offset < fileSize) {
+        if (carry == buffer.size()) {
+            buffer.resize(2 * buffer.size());
+        }
+        const std::size_t want =
+            std::min(buffer.size() - carry, static_cast<std::size_t>(fileSize - offset));
+        const ssize_t n =
+            ::pread(file.Get(), buffer.data() + carry, want, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IoError(errno, path);
+        }
+        if (n == 0) {
+            break;  // the file shrank since it was opened
+        }
+        offset += n;
+        const std::size_t available = carry + static_cast<std::size_t>(n);
+        const void* lf = ::memrchr(buffer.data() + carry, '\n', static_cast<std::size_t>(n));
+        if (lf == nullptr) {
+            carry = available;
+            continue;
+        }
+        const auto complete =
+            static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data()) + 1;
+        scan(std::string_view(buffer.data(), complete));
+        std::memmove(buffer.data(), buffer.data() + complete, available - complete);
+        carry = available - complete;
+    }
+    scan(std::string_view(buffer.data(), carry));
+    return true;
 }
 
 std::vector<ScanKernel> SupportedScanKernels() {
@@ -285,14 +364,12 @@ std::vector<ScanKernel> SupportedScanKernels() {
 
 void FindCandidateLines(std::string_view text, const CandidateTest& test,
                         std::vector<std::size_t>& starts) {
-    std::size_t next = test.column;
-    Advance(BestKernel(), text.data(), text.size(), text.size(), test, next, starts);
+    FindWith(BestKernel(), text, test, starts);
 }
 
 void FindCandidateLinesWith(ScanKernel kernel, std::string_view text, const CandidateTest& test,
                             std::vector<std::size_t>& starts) {
-    std::size_t next = test.column;
-    Advance(KernelOf(kernel), text.data(), text.size(), text.size(), test, next, starts);
+    FindWith(KernelOf(kernel), text, test, starts);
 }
 
 std::string_view LineAt(std::string_view text, std::size_t start) {

@@ -6,6 +6,7 @@
 // are looked at closely.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,12 @@ struct CandidateTest {
 void FindCandidateLines(std::string_view text, const CandidateTest& test,
                         std::vector<std::size_t>& starts);
 
-// ReadDatabase and FindCandidateLines in one: each block of the file is scanned right after
-// its read, while it is still in the processor's cache.
-std::optional<std::string_view> ReadDatabaseFindingCandidates(const std::string& path,
-                                                              const CandidateTest& test,
-                                                              std::vector<std::size_t>& starts);
+// Reads the file block by block and calls onCandidate for every line that passes the test,
+// in file order, with the line as LineAt gives it (valid during the call only). False when the
+// file does not exist; the failures of ReadDatabase throw the same IoError. Each block is
+// scanned right after its read, while it is still in the processor's cache.
+bool ScanDatabase(const std::string& path, const CandidateTest& test,
+                  const std::function<void(std::string_view line)>& onCandidate);
 
 // The ways of comparing many bytes at once, widest first; the widest the processor has is the
 // one FindCandidateLines takes. All give the same candidates.

@@ -32,23 +32,20 @@ std::optional<std::string> LookupDokInFile(const std::string& path, std::string_
         test.checkNext = true;
         test.next[0] = test.next[1] = test.next[2] = dok[1];
     }
-    thread_local std::vector<std::size_t> candidates;
-    candidates.clear();
-    const auto text = ReadDatabaseFindingCandidates(path, test, candidates);
-    if (!text) {
-        return std::nullopt;
-    }
     // A prefix test: "B1" also matches the lines of B10 to B19, and the last one wins.
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        const std::string_view line = LineAt(*text, *it);
+    std::optional<std::string> caption;
+    ScanDatabase(path, test, [&](std::string_view line) {
         if (line.starts_with(dok)) {
             const std::string_view club = line.size() >= kClubColumn
                                               ? line.substr(kClubColumn - 1, kClubColumns)
                                               : std::string_view();
-            return "OV: " + std::string(club);
+            if (!caption) {
+                caption.emplace("OV: ");
+            }
+            caption->replace(4, std::string::npos, club);
         }
-    }
-    return std::nullopt;
+    });
+    return caption;
 }
 
 }  // namespace kestrel

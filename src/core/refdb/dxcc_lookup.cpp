@@ -29,40 +29,31 @@ std::optional<std::string> LookupDxcc(const std::string& baseDir, std::string_vi
 }
 
 std::optional<std::string> LookupDxccInFile(const std::string& path, std::string_view call) {
-    // The whole file is read even for an empty call, so that a file that cannot be read says
-    // so at once.
-    if (call.empty()) {
-        (void)ReadDatabase(path);
-        return std::nullopt;
-    }
     // A line can only match when its prefix column holds the call's first character and the
-    // next one holds the call's second character or ends the line.
+    // next one holds the call's second character or ends the line. The whole file is read
+    // even for an empty call, so that a file that cannot be read says so at once.
     CandidateTest test;
     test.column = kPrefixColumn - 1;
-    test.first = call[0];
+    test.first = call.empty() ? '\0' : call[0];
     if (call.size() > 1) {
         test.checkNext = true;
         test.next[0] = call[1];
         test.next[1] = '\r';
         test.next[2] = '\n';
     }
-    thread_local std::vector<std::size_t> candidates;
-    candidates.clear();
-    const auto text = ReadDatabaseFindingCandidates(path, test, candidates);
-    if (!text) {
-        return std::nullopt;
-    }
     // Every match overwrites the one before: the database lists a more specific prefix after
-    // the shorter one it extends, so the last match is the most specific. Looking from the
-    // end, the first match is that one.
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        const std::string_view line = LineAt(*text, *it);
+    // the shorter one it extends, so the last match is the most specific.
+    std::optional<std::string> caption;
+    ScanDatabase(path, test, [&](std::string_view line) {
         const std::string_view prefix = PrefixOf(line);
-        if (!prefix.empty() && call.starts_with(prefix)) {
-            return "Land: " + std::string(line.substr(0, kCountryColumns));
+        if (!call.empty() && !prefix.empty() && call.starts_with(prefix)) {
+            if (!caption) {
+                caption.emplace("Land: ");
+            }
+            caption->replace(6, std::string::npos, line.substr(0, kCountryColumns));
         }
-    }
-    return std::nullopt;
+    });
+    return caption;
 }
 
 std::vector<std::optional<std::string>> LookupDxccCountries(const std::string& path,
