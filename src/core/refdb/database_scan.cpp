@@ -71,64 +71,37 @@ inline void AppendStarts(std::uint64_t mask, std::size_t base, std::size_t colum
     }
 }
 
-// Keeps of the candidates in m those whose next byte is one of test.next.
-__attribute__((target("avx512f,avx512bw"))) inline __mmask64 CheckNext512(
-    const char* data, std::size_t i, __mmask64 m, const CandidateTest& test) {
-    const __m512i next = _mm512_loadu_si512(data + i + 1);
-    return _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[0])) |
-           _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[1])) |
-           _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[2]));
-}
-
-// One aligned load of 64 bytes gives both the positions of the byte and the LFs; the line
-// starts before the positions come from this block's LFs and the last block's, shifted by
-// the column. A load across two cache lines would cost twice.
+// Per 64 bytes: the byte's block XOR the byte, ORed in one instruction with the block that
+// lies column + 1 bytes earlier XOR LF, is zero exactly at the candidates; one test turns
+// that into the mask. The first of the two loads is aligned, since a load across two cache
+// lines costs twice.
 __attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Kernel(
     const char* data, std::size_t from, std::size_t to, const CandidateTest& test,
     std::vector<std::size_t>& starts) {
     const std::size_t back = test.column + 1;
-    std::size_t i = from;
-    if (back >= 64) {
-        // A column this far in: the LF is not in the last block, so it is loaded on its own.
-        const __m512i lf = _mm512_set1_epi8('\n');
-        const __m512i first = _mm512_set1_epi8(test.first);
-        for (; i + 64 <= to; i += 64) {
-            __mmask64 m = _mm512_mask_cmpeq_epi8_mask(
-                _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i), first),
-                _mm512_loadu_si512(data + i - back), lf);
-            if (m != 0 && test.checkNext) {
-                m = CheckNext512(data, i, m, test);
-            }
-            AppendStarts(m, i, test.column, starts);
-        }
-        return i;
-    }
     const std::size_t size = to + 1;
+    std::size_t i = from;
     for (; i < to && (reinterpret_cast<std::uintptr_t>(data + i) & 63) != 0; ++i) {
         if (IsCandidate(data, size, i, test)) {
             starts.push_back(i - test.column);
         }
     }
-    // The LFs of the 64 bytes before i (none before the text).
-    std::uint64_t lastLf = 0;
-    for (std::size_t k = i >= 64 ? i - 64 : 0; k < i; ++k) {
-        if (data[k] == '\n') {
-            lastLf |= std::uint64_t{1} << (k + 64 - i);
-        }
-    }
     const __m512i lf = _mm512_set1_epi8('\n');
     const __m512i first = _mm512_set1_epi8(test.first);
+    constexpr int kAOrBXorC = 0xF6;  // the truth table of a | (b ^ c)
     for (; i + 64 <= to; i += 64) {
-        const __m512i block = _mm512_load_si512(data + i);
-        const std::uint64_t lfHere = _mm512_cmpeq_epi8_mask(block, lf);
-        const std::uint64_t lineStarts = (lfHere << back) | (lastLf >> (64 - back));
-        lastLf = lfHere;
-        __mmask64 m = _mm512_cmpeq_epi8_mask(block, first) & lineStarts;
+        const __m512i here = _mm512_xor_si512(_mm512_load_si512(data + i), first);
+        const __m512i both =
+            _mm512_ternarylogic_epi32(here, _mm512_loadu_si512(data + i - back), lf, kAOrBXorC);
+        __mmask64 m = _mm512_testn_epi8_mask(both, both);
         if (m == 0) {
             continue;
         }
         if (test.checkNext) {
-            m = CheckNext512(data, i, m, test);
+            const __m512i next = _mm512_loadu_si512(data + i + 1);
+            m = _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[0])) |
+                _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[1])) |
+                _mm512_mask_cmpeq_epi8_mask(m, next, _mm512_set1_epi8(test.next[2]));
         }
         AppendStarts(m, i, test.column, starts);
     }

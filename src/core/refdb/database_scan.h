@@ -1,9 +1,9 @@
 #pragma once
 // The scan under the reference look-ups. A look-up runs on every key press and reads its whole
-// database each time, so the file is read with one system call into a buffer that the thread
-// keeps for its next look-up, and the lines that can match are found by comparing 64 bytes at
-// a time: every byte is looked at once, no line is copied, and only the few candidate lines
-// are looked at closely.
+// database each time, so the file is read in blocks into a buffer the thread keeps, each block
+// scanned right after its read, and the lines that can match are found by comparing 64 bytes
+// at a time: every byte is looked at once, no line is copied, and only the few candidate
+// lines are looked at closely.
 
 #include <cstddef>
 #include <functional>
@@ -14,7 +14,8 @@
 
 namespace kestrel {
 
-// The whole file, valid until this thread's next call. nullopt when the file does not exist;
+// The whole file in one buffer, valid until this thread's next call (for a pass that needs
+// every line at once). nullopt when the file does not exist;
 // any other failure to open it, anything but a regular file in its place and a read error
 // throw IoError naming the path. Bytes the file gains while it is read are not taken.
 std::optional<std::string_view> ReadDatabase(const std::string& path);
