@@ -224,8 +224,8 @@ Kernel BestKernel() {
     return best;
 }
 
-// Kept from one look-up to the next, one for all databases: fresh memory of a database's size
-// would cost a page fault for every 4 KiB on each key press.
+// Kept from one look-up to the next, one for all databases: fresh memory would cost a page
+// fault for every 4 KiB on each key press.
 std::vector<char>& ThreadBuffer() {
     thread_local std::vector<char> buffer;
     return buffer;
@@ -233,18 +233,17 @@ std::vector<char>& ThreadBuffer() {
 
 }  // namespace
 
-std::optional<std::string_view> ReadDatabase(const std::string& path) {
+std::optional<std::string> ReadDatabase(const std::string& path) {
     std::int64_t fileSize = 0;
     const Descriptor file(OpenRegularFile(path, O_RDONLY, 0, &fileSize));
     if (file.Get() < 0) {
         return std::nullopt;
     }
-    std::vector<char>& buffer = ThreadBuffer();
-    buffer.resize(static_cast<std::size_t>(fileSize));
+    std::string text(static_cast<std::size_t>(fileSize), '\0');
     std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = ::pread(file.Get(), buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(done));
+    while (done < text.size()) {
+        const ssize_t n =
+            ::pread(file.Get(), text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -256,7 +255,8 @@ std::optional<std::string_view> ReadDatabase(const std::string& path) {
         }
         done += static_cast<std::size_t>(n);
     }
-    return std::string_view(buffer.data(), done);
+    text.resize(done);
+    return text;
 }
 
 bool ScanDatabase(const std::string& path, const CandidateTest& test,
@@ -290,7 +290,7 @@ bool ScanDatabase(const std::string& path, const CandidateTest& test,
             buffer.resize(2 * buffer.size());
         }
         const std::size_t want =
-            std::min(buffer.size() - carry, static_cast<std::size_t>(fileSize - offset));
+            std::min({buffer.size() - carry, kBlock, static_cast<std::size_t>(fileSize - offset)});
         const ssize_t n =
             ::pread(file.Get(), buffer.data() + carry, want, static_cast<off_t>(offset));
         if (n < 0) {

@@ -14,11 +14,10 @@
 
 namespace kestrel {
 
-// The whole file in one buffer, valid until this thread's next call (for a pass that needs
-// every line at once). nullopt when the file does not exist;
-// any other failure to open it, anything but a regular file in its place and a read error
-// throw IoError naming the path. Bytes the file gains while it is read are not taken.
-std::optional<std::string_view> ReadDatabase(const std::string& path);
+// The whole file, for a pass that needs every line at once. nullopt when the file does not
+// exist; any other failure to open it, anything but a regular file in its place and a read
+// error throw IoError naming the path. Bytes the file gains while it is read are not taken.
+std::optional<std::string> ReadDatabase(const std::string& path);
 
 // Which bytes make a line a candidate: the byte in the line's column `column` (0-based) is
 // `first`, and, when `checkNext` is set, the byte after it is one of `next` or the file ends
