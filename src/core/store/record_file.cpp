@@ -37,9 +37,9 @@ int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0,
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    // Regular files ignore the flag, but the reads and writes below must block as usual. The
-    // status flags are the ones just opened with (F_SETFL takes none of the others), so
-    // setting them without O_NONBLOCK spares asking for them first: every record operation
+    // Regular files ignore the flag, but the reads and writes below must block as usual. Of
+    // the flags F_SETFL changes, the file holds none but those it was just opened with, so
+    // setting these without O_NONBLOCK spares asking for them first: every record operation
     // opens its file.
     (void)::fcntl(fd, F_SETFL, flags);
     if (size != nullptr) {
