@@ -335,6 +335,11 @@ void TMain::FitLayoutToFonts() {
         }
     }
     f.QRGbox->resize(70, f.QRGbox->height());
+    // The next QSO number stands on yellow. A palette, not a style sheet: one style sheet pulls
+    // Qt's whole style-sheet machinery into the start for a single colour.
+    QPalette yellow = f.QSO->palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    f.QSO->setPalette(yellow);
     // Distance and bearing take no input, but they are read at every contact.
     for (QLineEdit* shown : {f.QRB, f.Winkel}) {
         QPalette readable = shown->palette();
