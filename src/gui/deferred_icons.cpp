@@ -64,6 +64,8 @@ class DeferringStyle final : public QProxyStyle {
 
 }  // namespace
 
-QStyle* DeferExtensionIcons(QStyle* base) { return new DeferringStyle(base); }
+QStyle* DeferExtensionIcons(QStyle* base) {
+    return new DeferringStyle(base);
+}
 
 }  // namespace kestrel::gui
