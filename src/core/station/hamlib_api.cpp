@@ -25,10 +25,8 @@ HamlibLoad LoadHamlibLibrary(const std::string& file) {
     HamlibLoad load;
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* why = ::dlerror();
-        load.problem = Cp1252FromUtf8("Hamlib-Bibliothek ") + file +
-                       Cp1252FromUtf8(" lässt sich nicht laden") +
-                       (why != nullptr ? std::string(" (") + why + ")" : std::string());
+        // Short enough for the device's status field; the name says what to install.
+        load.problem = "Hamlib (" + file + Cp1252FromUtf8(") lässt sich nicht laden");
         return load;
     }
     HamlibApi& a = load.api;
@@ -58,8 +56,7 @@ HamlibLoad LoadHamlibLibrary(const std::string& file) {
         // Another library under that name, or a Hamlib too old for us: none of it is used.
         ::dlclose(handle);
         load.api = HamlibApi{};
-        load.problem = Cp1252FromUtf8("Hamlib-Bibliothek ") + file +
-                       Cp1252FromUtf8(" passt nicht: ihr fehlt ") + missing;
+        load.problem = "Hamlib (" + file + ") passt nicht: " + missing + " fehlt";
     }
     return load;
 }

@@ -108,14 +108,14 @@ TEST(HamlibLibraryTest, LoadsTheBuildsLibraryAndSaysWhyAnotherWillNotDo) {
     };
     const std::vector<Case> cases = {
         {"/nonexistent/libhamlib.so.4",
-         Cp1252FromUtf8("Hamlib-Bibliothek /nonexistent/libhamlib.so.4 lässt sich nicht laden (")},
+         Cp1252FromUtf8("Hamlib (/nonexistent/libhamlib.so.4) lässt sich nicht laden")},
         // A library that loads but is no Hamlib: nothing of it is used.
-        {"libc.so.6", "Hamlib-Bibliothek libc.so.6 passt nicht: ihr fehlt rig_set_debug"},
+        {"libc.so.6", "Hamlib (libc.so.6) passt nicht: rig_set_debug fehlt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const HamlibLoad wrong = LoadHamlibLibrary(c.file);
-        EXPECT_TRUE(wrong.problem.starts_with(c.problem)) << wrong.problem;
+        EXPECT_EQ(wrong.problem, c.problem);
         EXPECT_EQ(wrong.api.rig_init, nullptr);
         EXPECT_EQ(wrong.api.rigerror, nullptr);
     }
