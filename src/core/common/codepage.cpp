@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kestrel {
 namespace {
@@ -67,17 +68,36 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
     }
 }
 
+bool IsAsciiOnly(std::string_view text) {
+    // Eight bytes at a time: an interchange file of a whole log is tens of megabytes.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Cp1252FromUtf8(std::string_view utf8) {
     // Plain ASCII, as nearly every field of an interchange file is, stays as it is.
-    std::size_t ascii = 0;
-    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
-        ++ascii;
-    }
-    if (ascii == utf8.size()) {
+    if (IsAsciiOnly(utf8)) {
         return std::string(utf8);
     }
     std::string out;
     out.reserve(utf8.size());
+    AppendCp1252FromUtf8(out, utf8);
+    return out;
+}
+
+void AppendCp1252FromUtf8(std::string& out, std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -124,7 +144,6 @@ std::string Cp1252FromUtf8(std::string_view utf8) {
         out.push_back(ToCp1252(cp));
         i += static_cast<std::size_t>(extra) + 1;
     }
-    return out;
 }
 
 }  // namespace kestrel

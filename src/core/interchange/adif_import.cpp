@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -31,13 +32,113 @@ constexpr std::size_t kProgressStep = 256;
 // Our own fields by their full names, spelt out so that no look-up builds a name.
 static_assert(kAppPrefix == "APP_KESTREL_");
 
-// The international field when the file has one, else the plain one.
-std::string_view Preferred(const AdifRecord& r, std::string_view name, std::string_view intlName) {
-    if (const std::string* intl = r.Find(intlName)) {
-        return *intl;
-    }
-    return r.Get(name);
+// The fields the conversion reads.
+enum Known : std::uint8_t {
+    kCall,
+    kQsoDate,
+    kTimeOn,
+    kTimeOff,
+    kBand,
+    kFreq,
+    kMode,
+    kSubmode,
+    kAppMode,
+    kRstSent,
+    kRstRcvd,
+    kAppLocator,
+    kGridsquare,
+    kAppMyLocator,
+    kMyGridsquare,
+    kDistance,
+    kAppBearing,
+    kAppRemark,
+    kComment,
+    kCommentIntl,
+    kAppInfo,
+    kSrxString,
+    kSrx,
+    kAppInfoMark,
+    kAppPortable,
+    kAppMobile,
+    kQslSent,
+    kQslRcvd,
+    kName,
+    kNameIntl,
+    kQth,
+    kQthIntl,
+    kDarcDok,
+    kAppYl,
+    kKnownCount
+};
+
+constexpr std::array<std::string_view, kKnownCount> kKnownNames = {
+    "CALL",           "QSO_DATE",         "TIME_ON",
+    "TIME_OFF",       "BAND",             "FREQ",
+    "MODE",           "SUBMODE",          "APP_KESTREL_MODE",
+    "RST_SENT",       "RST_RCVD",         "APP_KESTREL_LOCATOR",
+    "GRIDSQUARE",     "APP_KESTREL_MY_LOCATOR", "MY_GRIDSQUARE",
+    "DISTANCE",       "APP_KESTREL_BEARING", "APP_KESTREL_REMARK",
+    "COMMENT",        "COMMENT_INTL",     "APP_KESTREL_INFO",
+    "SRX_STRING",     "SRX",              "APP_KESTREL_INFOMARK",
+    "APP_KESTREL_PORTABLE", "APP_KESTREL_MOBILE", "QSL_SENT",
+    "QSL_RCVD",       "NAME",             "NAME_INTL",
+    "QTH",            "QTH_INTL",         "DARC_DOK",
+    "APP_KESTREL_YL"};
+
+// Where a name may stand in the table of known names: the known names fall on different
+// places, so that a field name is compared with one of them at most.
+constexpr std::size_t KnownSlot(std::string_view name) {
+    return (name.size() * 4 + static_cast<unsigned char>(name.back()) +
+            static_cast<unsigned char>(name[name.size() - 2]) * 12u +
+            static_cast<unsigned char>(name.front())) &
+           255u;
 }
+
+constexpr std::array<std::uint8_t, 256> kKnownSlots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    slots.fill(kKnownCount);
+    for (std::size_t i = 0; i < kKnownNames.size(); ++i) {
+        if (kKnownNames[i].size() < 3 || slots[KnownSlot(kKnownNames[i])] != kKnownCount) {
+            throw "two known field names share a slot";  // stops the compilation
+        }
+        slots[KnownSlot(kKnownNames[i])] = static_cast<std::uint8_t>(i);
+    }
+    return slots;
+}();
+
+// The known field a name stands for; kKnownCount for any other.
+Known KnownOf(std::string_view name) {
+    if (name.size() < 3) {
+        return kKnownCount;
+    }
+    const std::uint8_t k = kKnownSlots[KnownSlot(name)];
+    return k != kKnownCount && kKnownNames[k] == name ? static_cast<Known>(k) : kKnownCount;
+}
+
+// The first field of each known name in one record, found in one pass over its fields: the
+// conversion asks for over thirty names per record.
+class RecordFields {
+  public:
+    explicit RecordFields(const AdifRecord& r) {
+        for (const AdifField& f : r.fields) {
+            const Known k = KnownOf(f.name);
+            if (k != kKnownCount && slots_[k] == nullptr) {
+                slots_[k] = &f.value;
+            }
+        }
+    }
+    [[nodiscard]] const std::string_view* Find(Known k) const { return slots_[k]; }
+    [[nodiscard]] std::string_view Get(Known k) const {
+        return slots_[k] != nullptr ? *slots_[k] : std::string_view();
+    }
+    // The international field when the file has one, else the plain one.
+    [[nodiscard]] std::string_view Preferred(Known name, Known intlName) const {
+        return slots_[intlName] != nullptr ? *slots_[intlName] : Get(name);
+    }
+
+  private:
+    std::array<const std::string_view*, kKnownCount> slots_{};
+};
 
 bool IsYes(std::string_view value) {
     return EqualsIgnoreCaseAscii(TrimAscii(value), "Y");
@@ -70,19 +171,113 @@ std::uint16_t WholeNumberText(std::string_view text) {
     return v ? ClampToUInt16(*v) : std::uint16_t{0};
 }
 
-std::string MasterCallOf(std::string_view call) {
-    return std::string(call.substr(0, call.find('/')));
+std::string_view MasterCallOf(std::string_view call) {
+    return call.substr(0, call.find('/'));
 }
 
-std::string DuplicateKey(const QsoRecord& q) {
-    std::string key;
-    key.reserve(48);
-    for (const std::string_view part :
-         {q.call.View(), q.datum.View(), q.startTime.View(), q.band.View(), q.mode.View()}) {
-        key.append(part).push_back('\x1F');
+// Call, date, start time, band and mode, each followed by a unit separator.
+class DuplicateKey {
+  public:
+    explicit DuplicateKey(const QsoRecord& q) {
+        for (const std::string_view part :
+             {q.call.View(), q.datum.View(), q.startTime.View(), q.band.View(), q.mode.View()}) {
+            std::memcpy(bytes_.data() + size_, part.data(), part.size());
+            size_ += part.size();
+            bytes_[size_++] = '\x1F';
+        }
     }
-    return key;
-}
+    [[nodiscard]] std::string_view View() const { return {bytes_.data(), size_}; }
+
+    static constexpr std::size_t kLongest = decltype(QsoRecord::call)::kCapacity +
+                                            decltype(QsoRecord::datum)::kCapacity +
+                                            decltype(QsoRecord::startTime)::kCapacity +
+                                            decltype(QsoRecord::band)::kCapacity +
+                                            decltype(QsoRecord::mode)::kCapacity + 5;
+
+  private:
+    std::array<char, kLongest> bytes_{};
+    std::size_t size_ = 0;
+};
+
+// A hash table of short texts (at most N bytes) kept inline, with a value each: the planning
+// asks it twice per QSO, for a whole log of them.
+template <std::size_t N, typename Value>
+class ShortTextMap {
+  public:
+    explicit ShortTextMap(std::size_t expected) {
+        entries_.reserve(expected);
+        Rehash(std::max<std::size_t>(16, std::bit_ceil(expected * 2 + 1)));
+    }
+
+    // The value of key, or nullptr and in slot where Insert puts it.
+    Value* Find(std::string_view key, std::size_t& slot) {
+        slot = SlotOf(key, Hash(key));
+        const std::uint64_t at = slots_[slot] & kEntryBits;
+        return at == 0 ? nullptr : &entries_[at - 1].value;
+    }
+
+    // Adds key, which Find did not find, with its slot from there; the table has not changed
+    // since.
+    void Insert(std::size_t slot, std::string_view key, const Value& value) {
+        const std::uint64_t hash = Hash(key);
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            Rehash(slots_.size() * 2);
+            slot = SlotOf(key, hash);
+        }
+        Entry& e = entries_.emplace_back();
+        std::memcpy(e.bytes.data(), key.data(), key.size());
+        e.size = static_cast<std::uint8_t>(key.size());
+        e.value = value;
+        slots_[slot] = (hash & ~kEntryBits) | entries_.size();
+    }
+
+    // Sets the value of key, added when new.
+    void Set(std::string_view key, const Value& value) {
+        std::size_t slot = 0;
+        if (Value* v = Find(key, slot)) {
+            *v = value;
+        } else {
+            Insert(slot, key, value);
+        }
+    }
+
+  private:
+    struct Entry {
+        std::array<char, N> bytes{};
+        std::uint8_t size = 0;
+        Value value{};
+        [[nodiscard]] std::string_view Key() const { return {bytes.data(), size}; }
+    };
+
+    static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    // The slot holding key, or the empty one where it would go. A slot keeps the upper bits
+    // of its key's hash beside the entry's position, so that the entries of other keys met
+    // on the way are not looked at.
+    [[nodiscard]] std::size_t SlotOf(std::string_view key, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot] != 0 &&
+               ((slots_[slot] & ~kEntryBits) != (hash & ~kEntryBits) ||
+                entries_[(slots_[slot] & kEntryBits) - 1].Key() != key)) {
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+
+    void Rehash(std::size_t size) {
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::uint64_t hash = Hash(entries_[i].Key());
+            slots_[SlotOf(entries_[i].Key(), hash)] = (hash & ~kEntryBits) | (i + 1);
+        }
+    }
+
+    static constexpr std::uint64_t kEntryBits = 0xFFFFFFFFu;
+    // 0: empty; else the upper half of the key's hash and the entry's position + 1
+    std::vector<std::uint64_t> slots_;
+    std::vector<Entry> entries_;
+};
 
 // The four values the main window compares before it asks about the master data.
 bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
@@ -105,89 +300,90 @@ std::string Shown(std::string_view cp1252) {
 }
 
 // The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).
-std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& station,
-                                   std::string& why) {
-    Draft d;
+// False with why set when it cannot; d starts empty.
+bool ConvertRecord(const RecordFields& f, const StationSettings& station, Draft& d,
+                   std::string& why) {
     QsoRecord& q = d.qso;
-    const std::string_view call = TrimAscii(r.Get("CALL"));
+    const std::string_view call = TrimAscii(f.Get(kCall));
     if (call.empty()) {
         why = "CALL fehlt";
-        return std::nullopt;
+        return false;
     }
     if (call.size() > decltype(QsoRecord::call)::kCapacity) {
         why = "Rufzeichen " + Shown(call) + " ist länger als 20 Zeichen";
-        return std::nullopt;
+        return false;
     }
     q.call = call;
 
-    const auto datum = DatumOfAdif(r.Get("QSO_DATE"));
+    const auto datum = DatumOfAdif(f.Get(kQsoDate));
     if (!datum) {
-        why = r.Find("QSO_DATE")
-                  ? "QSO_DATE " + Shown(r.Get("QSO_DATE")) + " ist kein gültiges Datum"
+        why = f.Find(kQsoDate)
+                  ? "QSO_DATE " + Shown(f.Get(kQsoDate)) + " ist kein gültiges Datum"
                   : "QSO_DATE fehlt";
-        return std::nullopt;
+        return false;
     }
-    const auto timeOn = TimeOfAdif(r.Get("TIME_ON"));
+    const auto timeOn = TimeOfAdif(f.Get(kTimeOn));
     if (!timeOn) {
-        why = r.Find("TIME_ON")
-                  ? "TIME_ON " + Shown(r.Get("TIME_ON")) + " ist keine gültige Uhrzeit"
+        why = f.Find(kTimeOn)
+                  ? "TIME_ON " + Shown(f.Get(kTimeOn)) + " ist keine gültige Uhrzeit"
                   : "TIME_ON fehlt";
-        return std::nullopt;
+        return false;
     }
     SetQsoDate(q, *datum);
     SetQsoStartTime(q, *timeOn);
-    if (const auto timeOff = TimeOfAdif(r.Get("TIME_OFF"))) {
+    if (const auto timeOff = TimeOfAdif(f.Get(kTimeOff))) {
         q.endTime = *timeOff;
     }
 
     std::optional<KestrelBand> band;
-    if (const std::string* b = r.Find("BAND"); b != nullptr && !TrimAscii(*b).empty()) {
+    if (const std::string_view* b = f.Find(kBand); b != nullptr && !TrimAscii(*b).empty()) {
         band = KestrelBandOfAdif(*b);
         if (!band) {
             why = "Band " + Shown(*b) + " kann Kestrel nicht speichern";
-            return std::nullopt;
+            return false;
         }
-    } else if (const std::string* f = r.Find("FREQ"); f != nullptr && !TrimAscii(*f).empty()) {
-        const auto mhz = ParseNumber(*f);
+    } else if (const std::string_view* freq = f.Find(kFreq);
+               freq != nullptr && !TrimAscii(*freq).empty()) {
+        const auto mhz = ParseNumber(*freq);
         band = mhz ? KestrelBandOfFrequency(*mhz) : std::nullopt;
         if (!band) {
-            why = "Frequenz " + Shown(*f) + " MHz liegt in keinem Band von Kestrel";
-            return std::nullopt;
+            why = "Frequenz " + Shown(*freq) + " MHz liegt in keinem Band von Kestrel";
+            return false;
         }
     } else {
         why = "weder BAND noch FREQ angegeben";
-        return std::nullopt;
+        return false;
     }
     q.band = band->name;
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
-        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get("APP_KESTREL_MODE"));
+        KestrelModeOf(f.Get(kMode), f.Get(kSubmode), f.Get(kAppMode));
     if (!mode.storable) {
-        std::string shown(TrimAscii(r.Get("MODE")));
-        if (!TrimAscii(r.Get("SUBMODE")).empty()) {
-            shown += "/" + std::string(TrimAscii(r.Get("SUBMODE")));
+        std::string shown(TrimAscii(f.Get(kMode)));
+        if (!TrimAscii(f.Get(kSubmode)).empty()) {
+            shown += "/" + std::string(TrimAscii(f.Get(kSubmode)));
         }
         why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
-        return std::nullopt;
+        return false;
     }
     q.mode = mode.name;
     q.modeIndex = mode.index;
     if (mode.mapped) {
-        d.mappedFrom = UpperCaseAscii(TrimAscii(r.Get("MODE")));
-        const std::string sub = UpperCaseAscii(TrimAscii(r.Get("SUBMODE")));
+        d.mappedFrom = UpperCaseAscii(TrimAscii(f.Get(kMode)));
+        const std::string sub = UpperCaseAscii(TrimAscii(f.Get(kSubmode)));
         if (!sub.empty()) {
             d.mappedFrom = d.mappedFrom.empty() ? sub : d.mappedFrom + "/" + sub;
         }
     }
 
-    q.rstSent = TrimAscii(r.Get("RST_SENT"));
-    q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
-    const std::string* appLocator = r.Find("APP_KESTREL_LOCATOR");
-    q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
-    if (const std::string* own = r.Find("APP_KESTREL_MY_LOCATOR")) {
+    q.rstSent = TrimAscii(f.Get(kRstSent));
+    q.rstReceived = TrimAscii(f.Get(kRstRcvd));
+    const std::string_view* appLocator = f.Find(kAppLocator);
+    q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare));
+    if (const std::string_view* own = f.Find(kAppMyLocator)) {
         q.ownLocator = TrimAscii(*own);
-    } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
+    } else if (const std::string_view* grid = f.Find(kMyGridsquare)) {
         q.ownLocator = TrimAscii(*grid);
     } else {
         q.ownLocator = station.myLocator;
@@ -195,8 +391,8 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
 
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
     // files get both from the locators, as the main window would show them.
-    const std::string* distance = r.Find("DISTANCE");
-    const std::string* bearing = r.Find("APP_KESTREL_BEARING");
+    const std::string_view* distance = f.Find(kDistance);
+    const std::string_view* bearing = f.Find(kAppBearing);
     if (distance == nullptr || bearing == nullptr) {
         const DistanceBearingTexts computed =
             DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
@@ -214,36 +410,36 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
         q.winkel = WholeNumberText(*bearing);
     }
 
-    if (const std::string* remark = r.Find("APP_KESTREL_REMARK")) {
+    if (const std::string_view* remark = f.Find(kAppRemark)) {
         q.bemerkung = *remark;
     } else {
-        q.bemerkung = Preferred(r, "COMMENT", "COMMENT_INTL");
+        q.bemerkung = f.Preferred(kComment, kCommentIntl);
     }
-    if (const std::string* info = r.Find("APP_KESTREL_INFO")) {
+    if (const std::string_view* info = f.Find(kAppInfo)) {
         q.infoText = *info;
-    } else if (const std::string* srx = r.Find("SRX_STRING")) {
+    } else if (const std::string_view* srx = f.Find(kSrxString)) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
         q.infoText = TrimAscii(*srx);
     } else {
-        q.infoText = TrimAscii(r.Get("SRX"));
+        q.infoText = TrimAscii(f.Get(kSrx));
     }
-    q.infoMark.Set(IsYes(r.Get("APP_KESTREL_INFOMARK")));
-    q.portable.Set(IsYes(r.Get("APP_KESTREL_PORTABLE")));
-    q.mobile.Set(IsYes(r.Get("APP_KESTREL_MOBILE")));
-    q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
-    const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
+    q.infoMark.Set(IsYes(f.Get(kAppInfoMark)));
+    q.portable.Set(IsYes(f.Get(kAppPortable)));
+    q.mobile.Set(IsYes(f.Get(kAppMobile)));
+    q.qslAn.Set(IsYes(f.Get(kQslSent)));
+    const std::string_view rcvd = TrimAscii(f.Get(kQslRcvd));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(Preferred(r, "NAME", "NAME_INTL"));
-    m.qth = TrimAscii(Preferred(r, "QTH", "QTH_INTL"));
-    m.dok = TrimAscii(r.Get("DARC_DOK"));
-    m.yl.Set(IsYes(r.Get("APP_KESTREL_YL")));
+    m.name = TrimAscii(f.Preferred(kName, kNameIntl));
+    m.qth = TrimAscii(f.Preferred(kQth, kQthIntl));
+    m.dok = TrimAscii(f.Get(kDarcDok));
+    m.yl.Set(IsYes(f.Get(kAppYl)));
     m.locator = q.locator.View();
     m.datum = q.datum.View();
     m.startTime = q.startTime.View();
     m.call = MasterCallOf(q.call.View());
-    return d;
+    return true;
 }
 
 // Whether the conversion stores the text of this field: the fields it reads text from, each
@@ -259,7 +455,7 @@ bool IsStoredText(const AdifRecord& r, std::string_view name) {
         }
     }
     if (name == "NAME" || name == "QTH") {
-        return r.Find(std::string(name) + "_INTL") == nullptr;
+        return r.Find(name == "NAME" ? "NAME_INTL" : "QTH_INTL") == nullptr;
     }
     if (name == "COMMENT" || name == "COMMENT_INTL") {
         return r.Find("APP_KESTREL_REMARK") == nullptr &&
@@ -342,11 +538,33 @@ std::string ReadWholeFile(const std::string& path) {
         ::close(fd);
         throw IoError(err, path);
     }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+    // Straight into the text, without a buffer in between; a file that grows meanwhile is
+    // read on to its end all the same.
+    std::string content(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (done == content.size()) {
+            if (static_cast<std::int64_t>(content.size()) >= kMaxAdifFileSize) {
+                char probe = 0;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (more < 0) {
+                    const int err = errno;
+                    ::close(fd);
+                    throw IoError(err, path);
+                }
+                if (more == 0) {
+                    break;
+                }
+                ::close(fd);
+                throw IoError(EFBIG, path);
+            }
+            content.resize(std::min<std::size_t>(content.size() + (1 << 16),
+                                                 static_cast<std::size_t>(kMaxAdifFileSize)));
+        }
+        const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -358,13 +576,10 @@ std::string ReadWholeFile(const std::string& path) {
         if (n == 0) {
             break;
         }
-        if (static_cast<std::int64_t>(content.size()) + n > kMaxAdifFileSize) {
-            ::close(fd);
-            throw IoError(EFBIG, path);
-        }
-        content.append(buf, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    content.resize(done);
     return content;
 }
 
@@ -378,13 +593,16 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
     s.records = doc.records.size();
     s.readProblems = doc.problems;
 
-    std::unordered_set<std::string> seen;
-    seen.reserve(existingQsos.size() + doc.records.size());
-    std::unordered_map<std::string, LatestVariant> latest;
+    // The planned QSOs and master records for the whole file at once, so that they never move.
+    plan.qsos.reserve(doc.records.size());
+    plan.masters.reserve(doc.records.size());
+    ShortTextMap<DuplicateKey::kLongest, bool> seen(existingQsos.size() + doc.records.size());
+    ShortTextMap<decltype(QsoRecord::call)::kCapacity, LatestVariant> latest(
+        std::min<std::size_t>(existingQsos.size() + doc.records.size(), 1 << 16));
     for (std::size_t i = 0; i < existingQsos.size(); ++i) {
         const QsoRecord& q = existingQsos[i];
-        seen.insert(DuplicateKey(q));
-        latest[MasterCallOf(q.call.View())] = {q.masterIndex.Get(), q.masterVariant};
+        seen.Set(DuplicateKey(q).View(), true);
+        latest.Set(MasterCallOf(q.call.View()), {q.masterIndex.Get(), q.masterVariant});
     }
     const auto masterAt = [&](std::int32_t index) -> const MasterRecord* {
         if (index < 0) {
@@ -398,6 +616,8 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
         return k < plan.masters.size() ? &plan.masters[k] : nullptr;
     };
 
+    Draft draft;
+    std::string why;
     for (std::size_t i = 0; i < doc.records.size(); ++i) {
         if (progress && i % kProgressStep == 0 && !progress(i, doc.records.size())) {
             ImportPlan cancelled;
@@ -406,28 +626,33 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
             return cancelled;
         }
         const AdifRecord& r = doc.records[i];
-        std::string why;
-        std::optional<Draft> d = ConvertRecord(r, station, why);
-        if (!d) {
+        const RecordFields fields(r);
+        Draft* const d = &draft;  // reused: no record costs an allocation of its own
+        d->qso = QsoRecord{};
+        d->master = MasterRecord{};
+        d->mappedFrom.clear();
+        why.clear();
+        if (!ConvertRecord(fields, station, *d, why)) {
             s.refused.push_back(
-                {r.number, std::string(TrimAscii(r.Get("CALL"))), Cp1252FromUtf8(why)});
+                {r.number, std::string(TrimAscii(fields.Get(kCall))), Cp1252FromUtf8(why)});
             continue;
         }
-        if (!seen.insert(DuplicateKey(d->qso)).second) {
+        const DuplicateKey key(d->qso);
+        std::size_t seenSlot = 0;
+        if (seen.Find(key.View(), seenSlot) != nullptr) {
             ++s.duplicates;
             continue;
         }
-        const std::string masterCall = d->master.call.Str();
-        const auto found = latest.find(masterCall);
-        const MasterRecord* previous =
-            found != latest.end() ? masterAt(found->second.masterIndex) : nullptr;
+        const std::string_view masterCall = d->master.call.View();
+        std::size_t latestSlot = 0;
+        LatestVariant* const found = latest.Find(masterCall, latestSlot);
+        const MasterRecord* previous = found != nullptr ? masterAt(found->masterIndex) : nullptr;
         LatestVariant use;
         if (previous != nullptr && SameMasterData(*previous, d->master)) {
-            use = found->second;
+            use = *found;
         } else {
-            const std::uint8_t last = found != latest.end() ? found->second.variant : 0;
+            const std::uint8_t last = found != nullptr ? found->variant : 0;
             if (last == 255) {
-                seen.erase(DuplicateKey(d->qso));
                 s.refused.push_back({r.number, d->qso.call.Str(),
                                      Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
                                                     "Varianten, mehr fasst der Datensatz nicht")});
@@ -439,7 +664,12 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
             d->master.variant = use.variant;
             plan.masters.push_back(d->master);
         }
-        latest[masterCall] = use;
+        seen.Insert(seenSlot, key.View(), true);
+        if (found != nullptr) {
+            *found = use;
+        } else {
+            latest.Insert(latestSlot, masterCall, use);
+        }
         d->qso.masterIndex = use.masterIndex;
         d->qso.masterVariant = use.variant;
         plan.qsos.push_back(d->qso);
@@ -508,10 +738,10 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
     CommitPlan(change, plan);
 }
 
-ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
-                         std::string_view content, const ImportProgress& progress) {
-    RefuseWithoutOwnCall(station.myCall);
-    const AdifDocument doc = ParseAdif(content);
+namespace {
+
+ImportSummary ImportDocument(const LogPaths& log, const StationSettings& station,
+                             const AdifDocument& doc, const ImportProgress& progress) {
     // The lock is held from reading the log to the last write, so the duplicates and master
     // variants are judged against what another station logged up to this moment.
     LogTransaction change(log);
@@ -524,9 +754,20 @@ ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
     return std::move(plan.summary);
 }
 
+}  // namespace
+
+ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
+                         std::string_view content, const ImportProgress& progress) {
+    RefuseWithoutOwnCall(station.myCall);
+    return ImportDocument(log, station, ParseAdif(content), progress);
+}
+
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress) {
-    return ImportAdif(log, station, ReadWholeFile(path), progress);
+    std::string content = ReadWholeFile(path);
+    RefuseWithoutOwnCall(station.myCall);
+    // The document keeps the file's bytes and points into them rather than copying each field.
+    return ImportDocument(log, station, ParseOwnedAdif(std::move(content)), progress);
 }
 
 std::vector<std::string> FormatImportSummary(const ImportSummary& s) {

@@ -1,7 +1,9 @@
 #include "core/interchange/adif_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
@@ -19,11 +21,6 @@ std::string_view WithoutBom(std::string_view content) {
     return content;
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.' || c == ':';
-}
-
 std::string Quoted(std::string_view text) {
     // Problem messages quote bits of an outside file: keep them short and printable.
     // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy.
@@ -33,21 +30,124 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-// The field's text in Windows-1252; a text that loses characters on the way is noted with
-// its original in the record.
-std::string FromUtf8Noting(AdifRecord& record, const std::string& name, std::string_view utf8) {
-    std::string text = Cp1252FromUtf8(utf8);
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && Cp1252ToUtf8(text) != utf8) {
-        record.changed.push_back({name, std::string(utf8)});
+// What a byte is in an ADI tag.
+enum class TagChar : std::uint8_t { Other, Name, Lower, Colon };
+constexpr std::array<TagChar, 256> kTagChars = [] {
+    std::array<TagChar, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        TagChar kind = TagChar::Other;
+        if (c >= 'a' && c <= 'z') {
+            kind = TagChar::Lower;
+        } else if (c == ':') {
+            kind = TagChar::Colon;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.') {
+            kind = TagChar::Name;
+        }
+        table[static_cast<std::size_t>(c)] = kind;
     }
-    return text;
+    return table;
+}();
+
+// Converts the UTF-8 texts of one document through buffers kept from field to field.
+class Utf8Fields {
+  public:
+    explicit Utf8Fields(AdifText& text) : text_(text) {}
+
+    // The field's text in Windows-1252; a text that loses characters on the way is noted with
+    // its original among the record's changed texts.
+    // lasting: the bytes stay as long as the document (they are its source).
+    std::string_view Keep(std::vector<AdifChangedText>& changed, std::string_view name,
+                          std::string_view utf8, bool lasting) {
+        if (IsAsciiOnly(utf8)) {
+            return lasting ? utf8 : text_.Keep(utf8);
+        }
+        cp1252_.clear();
+        AppendCp1252FromUtf8(cp1252_, utf8);
+        back_.clear();
+        AppendCp1252AsUtf8(back_, cp1252_);
+        if (back_ != utf8) {
+            changed.push_back({std::string(name), std::string(utf8)});
+        }
+        return text_.Keep(cp1252_);
+    }
+
+  private:
+    AdifText& text_;
+    std::string cp1252_;
+    std::string back_;
+};
+
+// A field name in upper case: the name itself when it is lasting and upper case already.
+std::string_view UpperName(AdifText& text, std::string_view name, bool lasting) {
+    if (lasting && std::none_of(name.begin(), name.end(),
+                                [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return name;
+    }
+    return text.KeepUpper(name);
 }
 
 }  // namespace
 
-const std::string* AdifRecord::Find(std::string_view upperName) const {
+std::string_view AdifText::Keep(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* at = Room(bytes.size());
+    std::memcpy(at, bytes.data(), bytes.size());
+    return {at, bytes.size()};
+}
+
+std::string_view AdifText::KeepUpper(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* at = Room(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        at[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return {at, bytes.size()};
+}
+
+char* AdifText::Room(std::size_t size) {
+    constexpr std::size_t kBlock = 1 << 20;
+    if (size > left_) {
+        if (size > kBlock / 4) {
+            // A long text gets a block of its own, so the current block stays in use.
+            return blocks_.emplace_back(std::make_unique<char[]>(size)).get();
+        }
+        free_ = blocks_.emplace_back(std::make_unique<char[]>(kBlock)).get();
+        left_ = kBlock;
+    }
+    char* at = free_;
+    free_ += size;
+    left_ -= size;
+    return at;
+}
+
+void AdifText::AddField(std::string_view name, std::string_view value) {
+    constexpr std::size_t kFieldBlock = 1 << 16;
+    if (open_ == fieldRoom_) {
+        // A record's fields stay together: the open record moves to the new block.
+        const std::size_t size = std::max(kFieldBlock, open_ * 2);
+        auto block = std::make_unique<AdifField[]>(size);
+        std::copy(fields_, fields_ + open_, block.get());
+        fields_ = fieldBlocks_.emplace_back(std::move(block)).get();
+        fieldRoom_ = size;
+    }
+    fields_[open_++] = {name, value};
+}
+
+std::span<const AdifField> AdifText::CloseRecord() {
+    const std::span<const AdifField> record(fields_, open_);
+    fields_ += open_;
+    fieldRoom_ -= open_;
+    open_ = 0;
+    return record;
+}
+
+const std::string_view* AdifRecord::Find(std::string_view upperName) const {
     for (const AdifField& f : fields) {
         if (f.name == upperName) {
             return &f.value;
@@ -57,8 +157,8 @@ const std::string* AdifRecord::Find(std::string_view upperName) const {
 }
 
 std::string_view AdifRecord::Get(std::string_view upperName) const {
-    const std::string* v = Find(upperName);
-    return v != nullptr ? std::string_view(*v) : std::string_view();
+    const std::string_view* v = Find(upperName);
+    return v != nullptr ? *v : std::string_view();
 }
 
 AdifFormat DetectAdifFormat(std::string_view content) {
@@ -75,15 +175,19 @@ AdifDocument ParseAdif(std::string_view content) {
 // ---------------------------------------------------------------------------------------------
 // ADI
 
-AdifDocument ParseAdi(std::string_view content) {
-    AdifDocument doc;
+namespace {
+
+// Reads into doc; lasting: content is the source the document keeps.
+void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool lasting) {
     doc.format = AdifFormat::Adi;
     const std::string_view text = WithoutBom(content);
     // A file that is valid UTF-8 was written as UTF-8 (plain ASCII reads the same either way);
     // Windows-1252 text with umlauts is practically never valid UTF-8.
-    const bool utf8 = IsValidUtf8(text);
-
-    AdifRecord current;
+    // Plain ASCII, as files of most programs are, needs no conversion at all.
+    const bool ascii = IsAsciiOnly(text);
+    const bool utf8 = !ascii && IsValidUtf8(text);
+    Utf8Fields converter(store);
+    std::vector<AdifChangedText> changed;  // of the record being read
     std::size_t pos = 0;
     while (true) {
         const std::size_t lt = text.find('<', pos);
@@ -91,10 +195,24 @@ AdifDocument ParseAdi(std::string_view content) {
             break;
         }
         // A tag is "<NAME>" or "<NAME:LENGTH>" or "<NAME:LENGTH:TYPE>"; anything else between
-        // fields is free text, which ADIF allows and we skip.
+        // fields is free text, which ADIF allows and we skip. Tags longer than 256 characters
+        // are no tags.
+        const std::size_t tagEnd = std::min(text.size(), lt + 258);
         std::size_t p = lt + 1;
-        while (p < text.size() && IsNameChar(text[p]) && p - lt <= 256) {
-            ++p;
+        std::size_t colon = std::string_view::npos;  // from lt + 1
+        bool lower = false;                          // in the name
+        for (; p < tagEnd; ++p) {
+            const TagChar kind = kTagChars[static_cast<unsigned char>(text[p])];
+            if (kind == TagChar::Other) {
+                break;
+            }
+            if (colon == std::string_view::npos) {
+                if (kind == TagChar::Colon) {
+                    colon = p - lt - 1;
+                } else if (kind == TagChar::Lower) {
+                    lower = true;
+                }
+            }
         }
         if (p >= text.size() || text[p] != '>') {
             pos = lt + 1;
@@ -102,17 +220,18 @@ AdifDocument ParseAdi(std::string_view content) {
         }
         const std::string_view tag = text.substr(lt + 1, p - lt - 1);
         const std::size_t dataStart = p + 1;
-        const std::size_t colon = tag.find(':');
-        std::string name = UpperCaseAscii(tag.substr(0, colon));
+        const std::string_view rawName = tag.substr(0, colon);
         if (colon == std::string_view::npos) {
-            if (name == "EOH") {
+            if (EqualsIgnoreCaseAscii(rawName, "EOH")) {
                 // Whatever came before was the header.
-                current.fields.clear();
-                current.changed.clear();
-            } else if (name == "EOR") {
-                current.number = doc.records.size() + 1;
-                doc.records.push_back(std::move(current));
-                current = AdifRecord{};
+                store.DropOpenFields();
+                changed.clear();
+            } else if (EqualsIgnoreCaseAscii(rawName, "EOR")) {
+                AdifRecord& record = doc.records.emplace_back();
+                record.number = doc.records.size();
+                record.fields = store.CloseRecord();
+                record.changed = std::move(changed);
+                changed = {};
             }
             pos = dataStart;
             continue;
@@ -122,7 +241,7 @@ AdifDocument ParseAdi(std::string_view content) {
         std::size_t length = 0;
         const auto [end, ec] =
             std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-        if (name.empty() || lengthText.empty() || ec != std::errc() ||
+        if (rawName.empty() || lengthText.empty() || ec != std::errc() ||
             end != lengthText.data() + lengthText.size()) {
             doc.problems.push_back("Unlesbare Feldangabe " + Quoted(text.substr(lt, p - lt + 1)) +
                                    " wird übersprungen.");
@@ -130,28 +249,38 @@ AdifDocument ParseAdi(std::string_view content) {
             continue;
         }
         if (length > text.size() - dataStart) {
-            doc.problems.push_back("Feld " + Quoted(name) + ": die Länge " +
+            doc.problems.push_back("Feld " + Quoted(UpperCaseAscii(rawName)) + ": die Länge " +
                                    std::to_string(length) +
                                    " reicht über das Dateiende; der Rest der Datei wird nicht "
                                    "gelesen.");
             break;
         }
         const std::string_view raw = text.substr(dataStart, length);
-        if (current.fields.empty()) {
-            current.fields.reserve(32);
-        }
-        std::string value = utf8 ? FromUtf8Noting(current, name, raw) : std::string(raw);
-        current.fields.push_back({std::move(name), std::move(value)});
+        const std::string_view name = lasting && !lower ? rawName : store.KeepUpper(rawName);
+        const std::string_view value = utf8      ? converter.Keep(changed, name, raw, lasting)
+                                       : lasting ? raw
+                                                 : store.Keep(raw);
+        store.AddField(name, value);
         pos = dataStart + length;
     }
-    if (!current.fields.empty()) {
+    if (store.OpenFieldCount() > 0) {
         doc.problems.push_back(
             "Die Felder nach dem letzten <EOR> bilden keinen vollständigen Datensatz und werden "
             "nicht übernommen.");
+        store.DropOpenFields();
     }
     for (std::string& p : doc.problems) {
         p = Cp1252FromUtf8(p);
     }
+}
+
+}  // namespace
+
+AdifDocument ParseAdi(std::string_view content) {
+    AdifDocument doc;
+    auto store = std::make_shared<AdifText>();
+    ReadAdi(doc, *store, content, false);
+    doc.text = std::move(store);
     return doc;
 }
 
@@ -160,19 +289,12 @@ AdifDocument ParseAdi(std::string_view content) {
 
 namespace {
 
+// A tag as the file writes it: names in their own letter case, attribute values undecoded.
+// One is reused for every tag of a document.
 struct XmlTag {
     enum Kind { Open, Close, Empty } kind = Open;
-    std::string name;                                             // upper case
-    std::vector<std::pair<std::string, std::string>> attributes;  // names upper case, UTF-8
-
-    [[nodiscard]] std::string Attribute(std::string_view upperName) const {
-        for (const auto& [n, v] : attributes) {
-            if (n == upperName) {
-                return v;
-            }
-        }
-        return {};
-    }
+    std::string_view name;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
 };
 
 // Character references and the five predefined entities; anything else stays as written.
@@ -227,7 +349,8 @@ bool IsXmlSpace(char c) {
 
 // Parses the inside of "<...>" (without the brackets). False when it is no tag.
 bool ParseTag(std::string_view inside, XmlTag& tag) {
-    tag = XmlTag{};
+    tag.kind = XmlTag::Open;
+    tag.attributes.clear();
     if (inside.starts_with("/")) {
         tag.kind = XmlTag::Close;
         inside.remove_prefix(1);
@@ -239,7 +362,7 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
     while (i < inside.size() && !IsXmlSpace(inside[i])) {
         ++i;
     }
-    tag.name = UpperCaseAscii(inside.substr(0, i));
+    tag.name = inside.substr(0, i);
     if (tag.name.empty()) {
         return false;
     }
@@ -251,7 +374,7 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
         while (i < inside.size() && inside[i] != '=' && !IsXmlSpace(inside[i])) {
             ++i;
         }
-        const std::string attrName = UpperCaseAscii(inside.substr(nameStart, i - nameStart));
+        const std::string_view attrName = inside.substr(nameStart, i - nameStart);
         while (i < inside.size() && IsXmlSpace(inside[i])) {
             ++i;
         }
@@ -270,39 +393,66 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
         if (close == std::string_view::npos) {
             return false;
         }
-        std::string value;
-        AppendDecoded(value, inside.substr(i, close - i));
-        tag.attributes.emplace_back(attrName, std::move(value));
+        tag.attributes.emplace_back(attrName, inside.substr(i, close - i));
         i = close + 1;
     }
     return true;
 }
 
-// The record field an element inside RECORD stands for.
-std::string FieldNameOf(const XmlTag& tag) {
-    if (tag.name == "APP") {
-        return "APP_" + UpperCaseAscii(tag.Attribute("PROGRAMID")) + "_" +
-               UpperCaseAscii(tag.Attribute("FIELDNAME"));
+// The decoded value of the tag's first attribute of that name (any letter case), upper case,
+// appended to out; nothing when the tag has none.
+void AppendAttributeUpper(std::string& out, const XmlTag& tag, std::string_view upperName) {
+    for (const auto& [name, value] : tag.attributes) {
+        if (EqualsIgnoreCaseAscii(name, upperName)) {
+            const std::size_t from = out.size();
+            AppendDecoded(out, value);
+            for (std::size_t i = from; i < out.size(); ++i) {
+                if (out[i] >= 'a' && out[i] <= 'z') {
+                    out[i] = static_cast<char>(out[i] - 'a' + 'A');
+                }
+            }
+            return;
+        }
     }
-    if (tag.name == "USERDEF") {
-        return UpperCaseAscii(tag.Attribute("FIELDNAME"));
-    }
-    return tag.name;
 }
 
-}  // namespace
+// The record field an element inside RECORD stands for, kept in the document's text.
+std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scratch,
+                             bool lasting) {
+    if (EqualsIgnoreCaseAscii(tag.name, "APP")) {
+        scratch.assign("APP_");
+        AppendAttributeUpper(scratch, tag, "PROGRAMID");
+        scratch.push_back('_');
+        AppendAttributeUpper(scratch, tag, "FIELDNAME");
+        return text.Keep(scratch);
+    }
+    if (EqualsIgnoreCaseAscii(tag.name, "USERDEF")) {
+        scratch.clear();
+        AppendAttributeUpper(scratch, tag, "FIELDNAME");
+        return text.Keep(scratch);
+    }
+    return UpperName(text, tag.name, lasting);
+}
 
-AdifDocument ParseAdx(std::string_view content) {
-    AdifDocument doc;
+// Reads into doc; lasting: content is the source the document keeps.
+void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool lasting) {
     doc.format = AdifFormat::Adx;
     const std::string_view text = WithoutBom(content);
-    std::vector<std::string> stack;
+    Utf8Fields converter(store);
+    // The open elements by name as written; names compare in any letter case.
+    std::vector<std::string_view> stack;
     bool inRecord = false;
     std::size_t recordDepth = 0;
-    AdifRecord record;
-    std::string fieldName;
+    std::vector<AdifChangedText> changed;  // of the record being read
+    std::string_view fieldName;
     std::string fieldValue;  // UTF-8 until the field closes
+    // The field's text as the file has it, while that is all of it (no entity, no CDATA):
+    // then the field can point into a lasting source.
+    std::string_view fieldRaw;
+    bool fieldIsRaw = true;
+    std::string scratch;
     bool inField = false;
+    XmlTag tag;
     const auto fail = [&doc](const std::string& what) {
         doc.problems.push_back(Cp1252FromUtf8(what));
     };
@@ -313,6 +463,8 @@ AdifDocument ParseAdx(std::string_view content) {
         const std::string_view chars =
             text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
+            fieldIsRaw = fieldIsRaw && fieldValue.empty() && chars.find('&') == std::string_view::npos;
+            fieldRaw = chars;
             AppendDecoded(fieldValue, chars);
         }
         if (lt == std::string_view::npos) {
@@ -335,6 +487,7 @@ AdifDocument ParseAdx(std::string_view content) {
                 break;
             }
             if (inField && stack.size() == recordDepth + 1) {
+                fieldIsRaw = false;
                 fieldValue.append(text.substr(lt + 9, end - lt - 9));
             }
             pos = end + 3;
@@ -354,42 +507,42 @@ AdifDocument ParseAdx(std::string_view content) {
             break;
         }
         pos = gt + 1;
-        XmlTag tag;
         if (!ParseTag(text.substr(lt + 1, gt - lt - 1), tag)) {
             fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
                  " wird übersprungen.");
             continue;
         }
         if (tag.kind == XmlTag::Close) {
-            if (stack.empty() || stack.back() != tag.name) {
-                fail("Schließendes Element " + Quoted(tag.name) +
+            if (stack.empty() || !EqualsIgnoreCaseAscii(stack.back(), tag.name)) {
+                fail("Schließendes Element " + Quoted(UpperCaseAscii(tag.name)) +
                      " passt nicht zum offenen; es wird übersprungen.");
                 continue;
             }
             stack.pop_back();
             if (inField && stack.size() == recordDepth) {
-                if (record.fields.empty()) {
-                    record.fields.reserve(32);
-                }
-                std::string value = FromUtf8Noting(record, fieldName, fieldValue);
-                record.fields.push_back({std::move(fieldName), std::move(value)});
+                const bool raw = lasting && fieldIsRaw;
+                const std::string_view value =
+                    converter.Keep(changed, fieldName, raw ? fieldRaw : fieldValue, raw);
+                store.AddField(fieldName, value);
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
-                record.number = doc.records.size() + 1;
-                doc.records.push_back(std::move(record));
-                record = AdifRecord{};
+                AdifRecord& record = doc.records.emplace_back();
+                record.number = doc.records.size();
+                record.fields = store.CloseRecord();
+                record.changed = std::move(changed);
+                changed = {};
                 inRecord = false;
             }
             continue;
         }
         const bool opensField = inRecord && !inField && stack.size() == recordDepth;
-        const bool opensRecord =
-            !inRecord && tag.name == "RECORD" && !stack.empty() && stack.back() == "RECORDS";
+        const bool opensRecord = !inRecord && EqualsIgnoreCaseAscii(tag.name, "RECORD") &&
+                                 !stack.empty() && EqualsIgnoreCaseAscii(stack.back(), "RECORDS");
         if (tag.kind == XmlTag::Empty) {
             if (opensField) {
-                record.fields.push_back({FieldNameOf(tag), std::string()});
+                store.AddField(FieldNameOf(tag, store, scratch, lasting), std::string_view());
             } else if (opensRecord) {
-                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}, {}});
+                doc.records.emplace_back().number = doc.records.size();
             }
             continue;
         }
@@ -400,21 +553,48 @@ AdifDocument ParseAdx(std::string_view content) {
             break;
         }
         if (opensField) {
-            fieldName = FieldNameOf(tag);
+            fieldName = FieldNameOf(tag, store, scratch, lasting);
         }
-        stack.push_back(std::move(tag.name));
+        stack.push_back(tag.name);
         if (opensRecord) {
             inRecord = true;
             recordDepth = stack.size();
         } else if (opensField) {
             inField = true;
             fieldValue.clear();
+            fieldRaw = {};
+            fieldIsRaw = true;
         }
     }
     if (inRecord) {
         fail("Der letzte Datensatz endet nicht mit </RECORD> und wird nicht übernommen.");
+        store.DropOpenFields();
     }
+}
+
+}  // namespace
+
+AdifDocument ParseAdx(std::string_view content) {
+    AdifDocument doc;
+    auto store = std::make_shared<AdifText>();
+    ReadAdx(doc, *store, content, false);
+    doc.text = std::move(store);
     return doc;
 }
+
+AdifDocument ParseOwnedAdif(std::string content) {
+    AdifDocument doc;
+    auto store = std::make_shared<AdifText>();
+    store->source = std::move(content);
+    const std::string_view text = store->source;
+    if (DetectAdifFormat(text) == AdifFormat::Adx) {
+        ReadAdx(doc, *store, text, true);
+    } else {
+        ReadAdi(doc, *store, text, true);
+    }
+    doc.text = std::move(store);
+    return doc;
+}
+
 
 }  // namespace kestrel

@@ -11,7 +11,7 @@ namespace {
 std::string Fields(const AdifRecord& r) {
     std::string s;
     for (const AdifField& f : r.fields) {
-        s += f.name + "=" + Cp1252ToUtf8(f.value) + "|";
+        s += std::string(f.name) + "=" + Cp1252ToUtf8(f.value) + "|";
     }
     return s;
 }
