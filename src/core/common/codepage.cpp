@@ -1,5 +1,6 @@
 #include "core/common/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -55,22 +56,54 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
 }
 
 void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
+    // Each byte's UTF-8, worked out once: interchange files convert millions of characters.
+    struct Utf8Of {
+        std::array<std::array<char, 4>, 256> bytes{};
+        std::array<std::uint8_t, 256> sizes{};
+    };
+    static const Utf8Of table = [] {
+        Utf8Of t;
+        for (std::size_t b = 0; b < 256; ++b) {
+            std::string one;
+            if (b < 0x80) {
+                one.push_back(static_cast<char>(b));
+            } else if (b < 0xA0) {
+                const char32_t cp = kHighControls[b - 0x80];
+                AppendUtf8(one, cp != 0 ? cp : char32_t{0xFFFD});
+            } else {
+                AppendUtf8(one, static_cast<char32_t>(b));
+            }
+            std::copy(one.begin(), one.end(), t.bytes[b].begin());
+            t.sizes[b] = static_cast<std::uint8_t>(one.size());
+        }
+        return t;
+    }();
+    const std::size_t start = out.size();
+    out.resize(start + cp1252.size() * 3);
+    char* p = out.data() + start;
     for (const char c : cp1252) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
-            out.push_back(c);
-        } else if (b < 0xA0) {
-            const char32_t cp = kHighControls[b - 0x80];
-            AppendUtf8(out, cp != 0 ? cp : char32_t{0xFFFD});
-        } else {
-            AppendUtf8(out, b);
+            *p++ = c;
+            continue;
         }
+        std::memcpy(p, table.bytes[b].data(), 3);
+        p += table.sizes[b];
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 bool IsAsciiOnly(std::string_view text) {
-    // Eight bytes at a time: an interchange file of a whole log is tens of megabytes.
+    // Thirty-two, then eight bytes at a time: an interchange file of a whole log is tens of
+    // megabytes.
     std::size_t i = 0;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
@@ -102,8 +135,13 @@ void AppendCp1252FromUtf8(std::string& out, std::string_view utf8) {
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+            // A run of ASCII in one piece.
+            std::size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) {
+                ++end;
+            }
+            out.append(utf8.substr(i, end - i));
+            i = end;
             continue;
         }
         int extra = 0;

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -20,6 +22,7 @@
 #include "core/geo/distance.h"
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_limits.h"
 #include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 #include "core/store/record_file.h"
@@ -206,13 +209,22 @@ class ShortTextMap {
   public:
     explicit ShortTextMap(std::size_t expected) {
         entries_.reserve(expected);
-        Rehash(std::max<std::size_t>(16, std::bit_ceil(expected * 2 + 1)));
+        Rehash(std::max<std::size_t>(16, std::bit_ceil(expected * 2)));
+    }
+
+    // Starts loading the slot where key begins its search, for a Find a little later; its
+    // hash, for that Find.
+    std::uint64_t Prefetch(std::string_view key) const {
+        const std::uint64_t hash = Hash(key);
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        return hash;
     }
 
     // The value of key, or nullptr and in slot where Insert puts it.
-    Value* Find(std::string_view key, std::size_t& slot) {
-        slot = SlotOf(key, Hash(key));
-        const std::uint64_t at = slots_[slot] & kEntryBits;
+    Value* Find(std::string_view key, std::size_t& slot) { return Find(key, Hash(key), slot); }
+    Value* Find(std::string_view key, std::uint64_t hash, std::size_t& slot) {
+        slot = SlotOf(key, hash);
+        const std::uint32_t at = slots_[slot] & kEntryBits;
         return at == 0 ? nullptr : &entries_[at - 1].value;
     }
 
@@ -224,11 +236,14 @@ class ShortTextMap {
             Rehash(slots_.size() * 2);
             slot = SlotOf(key, hash);
         }
+        if (entries_.size() + 1 > kEntryBits) {
+            throw std::length_error("too many texts for one table");
+        }
         Entry& e = entries_.emplace_back();
         std::memcpy(e.bytes.data(), key.data(), key.size());
         e.size = static_cast<std::uint8_t>(key.size());
         e.value = value;
-        slots_[slot] = (hash & ~kEntryBits) | entries_.size();
+        slots_[slot] = TagOf(hash) | static_cast<std::uint32_t>(entries_.size());
     }
 
     // Sets the value of key, added when new.
@@ -251,15 +266,19 @@ class ShortTextMap {
 
     static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-    // The slot holding key, or the empty one where it would go. A slot keeps the upper bits
-    // of its key's hash beside the entry's position, so that the entries of other keys met
-    // on the way are not looked at.
+    // A slot keeps the top bits of its key's hash beside the entry's position, so that the
+    // entries of other keys met on the way are seldom looked at.
+    static std::uint32_t TagOf(std::uint64_t hash) {
+        return static_cast<std::uint32_t>(hash >> 32) & ~kEntryBits;
+    }
+
+    // The slot holding key, or the empty one where it would go.
     [[nodiscard]] std::size_t SlotOf(std::string_view key, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag = TagOf(hash);
         std::size_t slot = hash & mask;
-        while (slots_[slot] != 0 &&
-               ((slots_[slot] & ~kEntryBits) != (hash & ~kEntryBits) ||
-                entries_[(slots_[slot] & kEntryBits) - 1].Key() != key)) {
+        while (slots_[slot] != 0 && ((slots_[slot] & ~kEntryBits) != tag ||
+                                     entries_[(slots_[slot] & kEntryBits) - 1].Key() != key)) {
             slot = (slot + 1) & mask;
         }
         return slot;
@@ -269,13 +288,15 @@ class ShortTextMap {
         slots_.assign(size, 0);
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::uint64_t hash = Hash(entries_[i].Key());
-            slots_[SlotOf(entries_[i].Key(), hash)] = (hash & ~kEntryBits) | (i + 1);
+            slots_[SlotOf(entries_[i].Key(), hash)] = TagOf(hash) | static_cast<std::uint32_t>(i + 1);
         }
     }
 
-    static constexpr std::uint64_t kEntryBits = 0xFFFFFFFFu;
-    // 0: empty; else the upper half of the key's hash and the entry's position + 1
-    std::vector<std::uint64_t> slots_;
+    // Small slots, so that the table stays in the processor's cache as long as it can.
+    static constexpr std::uint32_t kEntryBits = (1u << 26) - 1;
+
+    // 0: empty; else the tag and the entry's position + 1
+    std::vector<std::uint32_t> slots_;
     std::vector<Entry> entries_;
 };
 
@@ -285,10 +306,11 @@ bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
            a.dok.View() == b.dok.View() && a.yl.Get() == b.yl.Get();
 }
 
+// What the conversion fills in; q and master start empty.
 struct Draft {
-    QsoRecord qso{};
-    MasterRecord master{};  // name, QTH, DOK, YL, locator, date and time; call and variant later
-    std::string mappedFrom;
+    QsoRecord& qso;
+    MasterRecord& master;  // name, QTH, DOK, YL, locator, date and time; call and variant later
+    std::string& mappedFrom;
 };
 
 std::string Shown(std::string_view cp1252) {
@@ -301,7 +323,7 @@ std::string Shown(std::string_view cp1252) {
 
 // The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).
 // False with why set when it cannot; d starts empty.
-bool ConvertRecord(const RecordFields& f, const StationSettings& station, Draft& d,
+bool ConvertRecord(const RecordFields& f, const StationSettings& station, const Draft& d,
                    std::string& why) {
     QsoRecord& q = d.qso;
     const std::string_view call = TrimAscii(f.Get(kCall));
@@ -527,7 +549,35 @@ struct LatestVariant {
 // taken into memory.
 constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
 
-std::string ReadWholeFile(const std::string& path) {
+// A file's bytes, in memory that was not filled before the file was read into it.
+class FileBytes {
+  public:
+    [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
+
+    // Room for at least size bytes in all, keeping those read.
+    void Reserve(std::size_t size) {
+        if (size <= capacity_) {
+            return;
+        }
+        auto bigger = std::make_unique_for_overwrite<char[]>(size);
+        if (size_ > 0) {
+            std::memcpy(bigger.get(), data_.get(), size_);
+        }
+        data_ = std::move(bigger);
+        capacity_ = size;
+    }
+    [[nodiscard]] char* End() { return data_.get() + size_; }
+    [[nodiscard]] std::size_t Room() const { return capacity_ - size_; }
+    void Grow(std::size_t read) { size_ += read; }
+    [[nodiscard]] std::size_t Size() const { return size_; }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+FileBytes ReadWholeFile(const std::string& path) {
     const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         throw IoError(ENOENT, path);
@@ -538,33 +588,15 @@ std::string ReadWholeFile(const std::string& path) {
         ::close(fd);
         throw IoError(err, path);
     }
-    // Straight into the text, without a buffer in between; a file that grows meanwhile is
-    // read on to its end all the same.
-    std::string content(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
+    // Straight into place, without a buffer in between; a file that grows meanwhile is read
+    // on to its end all the same, up to the limit.
+    FileBytes content;
+    content.Reserve(static_cast<std::size_t>(st.st_size) + 1);
     while (true) {
-        if (done == content.size()) {
-            if (static_cast<std::int64_t>(content.size()) >= kMaxAdifFileSize) {
-                char probe = 0;
-                const ssize_t more = ::read(fd, &probe, 1);
-                if (more < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (more < 0) {
-                    const int err = errno;
-                    ::close(fd);
-                    throw IoError(err, path);
-                }
-                if (more == 0) {
-                    break;
-                }
-                ::close(fd);
-                throw IoError(EFBIG, path);
-            }
-            content.resize(std::min<std::size_t>(content.size() + (1 << 16),
-                                                 static_cast<std::size_t>(kMaxAdifFileSize)));
+        if (content.Room() == 0) {
+            content.Reserve(content.Size() + (1 << 16));
         }
-        const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+        const ssize_t n = ::read(fd, content.End(), content.Room());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -576,11 +608,145 @@ std::string ReadWholeFile(const std::string& path) {
         if (n == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        if (static_cast<std::int64_t>(content.Size()) + n > kMaxAdifFileSize) {
+            ::close(fd);
+            throw IoError(EFBIG, path);
+        }
+        content.Grow(static_cast<std::size_t>(n));
     }
     ::close(fd);
-    content.resize(done);
     return content;
+}
+
+}  // namespace
+
+namespace {
+
+// Plans the import record by record, in file order.
+class Planner {
+  public:
+    // expectedRecords: about how many records will come.
+    Planner(std::span<const QsoRecord> existingQsos, std::span<const MasterRecord> existingMasters,
+            const StationSettings& station, std::size_t expectedRecords)
+        : existingMasters_(existingMasters),
+          station_(station),
+          seen_(existingQsos.size() + expectedRecords),
+          latest_(std::min<std::size_t>(existingQsos.size() + expectedRecords, 1 << 16)) {
+        // The planned QSOs and master records for the whole file at once, so that they are
+        // not moved while they grow (the room not filled costs nothing).
+        plan_.qsos.reserve(expectedRecords);
+        plan_.masters.reserve(expectedRecords);
+        for (const QsoRecord& q : existingQsos) {
+            seen_.Set(DuplicateKey(q).View(), true);
+            latest_.Set(MasterCallOf(q.call.View()), {q.masterIndex.Get(), q.masterVariant});
+        }
+    }
+
+    void Add(const AdifRecord& r) {
+        ImportSummary& s = plan_.summary;
+        const RecordFields fields(r);
+        // The QSO is made where it is kept; a record that does not become one takes it back.
+        QsoRecord& q = plan_.qsos.emplace_back();
+        master_ = MasterRecord{};
+        mappedFrom_.clear();
+        why_.clear();
+        if (!ConvertRecord(fields, station_, Draft{q, master_, mappedFrom_}, why_)) {
+            plan_.qsos.pop_back();
+            s.refused.push_back(
+                {r.number, std::string(TrimAscii(fields.Get(kCall))), Cp1252FromUtf8(why_)});
+            return;
+        }
+        // The duplicate table is large: its slot is on the way while the station's latest
+        // master record is looked up (which changes nothing yet).
+        const DuplicateKey key(q);
+        const std::uint64_t keyHash = seen_.Prefetch(key.View());
+        const std::string_view masterCall = master_.call.View();
+        std::size_t latestSlot = 0;
+        LatestVariant* const found = latest_.Find(masterCall, latestSlot);
+        const MasterRecord* previous = found != nullptr ? MasterAt(found->masterIndex) : nullptr;
+        const bool sameMaster = previous != nullptr && SameMasterData(*previous, master_);
+        std::size_t seenSlot = 0;
+        if (seen_.Find(key.View(), keyHash, seenSlot) != nullptr) {
+            plan_.qsos.pop_back();
+            ++s.duplicates;
+            return;
+        }
+        LatestVariant use;
+        if (sameMaster) {
+            use = *found;
+        } else {
+            const std::uint8_t last = found != nullptr ? found->variant : 0;
+            if (last == 255) {
+                std::string call = q.call.Str();
+                plan_.qsos.pop_back();
+                s.refused.push_back({r.number, std::move(call),
+                                     Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
+                                                    "Varianten, mehr fasst der Datensatz nicht")});
+                return;
+            }
+            use.variant = static_cast<std::uint8_t>(last + 1);
+            use.masterIndex =
+                static_cast<std::int32_t>(existingMasters_.size() + plan_.masters.size());
+            master_.variant = use.variant;
+            plan_.masters.push_back(master_);
+        }
+        seen_.Insert(seenSlot, key.View(), true);
+        if (found != nullptr) {
+            *found = use;
+        } else {
+            latest_.Insert(latestSlot, masterCall, use);
+        }
+        q.masterIndex = use.masterIndex;
+        q.masterVariant = use.variant;
+        for (const AdifChangedText& c : r.changed) {
+            if (IsStoredText(r, c.name)) {
+                s.changedTexts.push_back(
+                    {r.number, q.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
+            }
+        }
+        if (!mappedFrom_.empty()) {
+            ++s.mappedModes[mappedFrom_];
+        }
+    }
+
+    // The plan, after the last of these records; problems: what the reader could not read.
+    ImportPlan Finish(std::size_t records, std::vector<std::string> problems) {
+        ImportSummary& s = plan_.summary;
+        s.records = records;
+        s.readProblems = std::move(problems);
+        s.imported = plan_.qsos.size();
+        s.newMasters = plan_.masters.size();
+        return std::move(plan_);
+    }
+
+  private:
+    const MasterRecord* MasterAt(std::int32_t index) const {
+        if (index < 0) {
+            return nullptr;
+        }
+        const auto i = static_cast<std::size_t>(index);
+        if (i < existingMasters_.size()) {
+            return &existingMasters_[i];
+        }
+        const std::size_t k = i - existingMasters_.size();
+        return k < plan_.masters.size() ? &plan_.masters[k] : nullptr;
+    }
+
+    std::span<const MasterRecord> existingMasters_;
+    const StationSettings& station_;
+    ImportPlan plan_;
+    ShortTextMap<DuplicateKey::kLongest, bool> seen_;
+    ShortTextMap<decltype(QsoRecord::call)::kCapacity, LatestVariant> latest_;
+    MasterRecord master_{};
+    std::string mappedFrom_;
+    std::string why_;
+};
+
+ImportPlan Cancelled(std::size_t records) {
+    ImportPlan cancelled;
+    cancelled.summary.records = records;
+    cancelled.summary.cancelled = true;
+    return cancelled;
 }
 
 }  // namespace
@@ -588,105 +754,17 @@ std::string ReadWholeFile(const std::string& path) {
 ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> existingQsos,
                           std::span<const MasterRecord> existingMasters,
                           const StationSettings& station, const ImportProgress& progress) {
-    ImportPlan plan;
-    ImportSummary& s = plan.summary;
-    s.records = doc.records.size();
-    s.readProblems = doc.problems;
-
-    // The planned QSOs and master records for the whole file at once, so that they never move.
-    plan.qsos.reserve(doc.records.size());
-    plan.masters.reserve(doc.records.size());
-    ShortTextMap<DuplicateKey::kLongest, bool> seen(existingQsos.size() + doc.records.size());
-    ShortTextMap<decltype(QsoRecord::call)::kCapacity, LatestVariant> latest(
-        std::min<std::size_t>(existingQsos.size() + doc.records.size(), 1 << 16));
-    for (std::size_t i = 0; i < existingQsos.size(); ++i) {
-        const QsoRecord& q = existingQsos[i];
-        seen.Set(DuplicateKey(q).View(), true);
-        latest.Set(MasterCallOf(q.call.View()), {q.masterIndex.Get(), q.masterVariant});
+    const std::size_t total = doc.records.size();
+    Planner planner(existingQsos, existingMasters, station, total);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (progress && i % kProgressStep == 0 && !progress(i, total)) {
+            return Cancelled(total);
+        }
+        planner.Add(doc.records[i]);
     }
-    const auto masterAt = [&](std::int32_t index) -> const MasterRecord* {
-        if (index < 0) {
-            return nullptr;
-        }
-        const auto i = static_cast<std::size_t>(index);
-        if (i < existingMasters.size()) {
-            return &existingMasters[i];
-        }
-        const std::size_t k = i - existingMasters.size();
-        return k < plan.masters.size() ? &plan.masters[k] : nullptr;
-    };
-
-    Draft draft;
-    std::string why;
-    for (std::size_t i = 0; i < doc.records.size(); ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, doc.records.size())) {
-            ImportPlan cancelled;
-            cancelled.summary.records = s.records;
-            cancelled.summary.cancelled = true;
-            return cancelled;
-        }
-        const AdifRecord& r = doc.records[i];
-        const RecordFields fields(r);
-        Draft* const d = &draft;  // reused: no record costs an allocation of its own
-        d->qso = QsoRecord{};
-        d->master = MasterRecord{};
-        d->mappedFrom.clear();
-        why.clear();
-        if (!ConvertRecord(fields, station, *d, why)) {
-            s.refused.push_back(
-                {r.number, std::string(TrimAscii(fields.Get(kCall))), Cp1252FromUtf8(why)});
-            continue;
-        }
-        const DuplicateKey key(d->qso);
-        std::size_t seenSlot = 0;
-        if (seen.Find(key.View(), seenSlot) != nullptr) {
-            ++s.duplicates;
-            continue;
-        }
-        const std::string_view masterCall = d->master.call.View();
-        std::size_t latestSlot = 0;
-        LatestVariant* const found = latest.Find(masterCall, latestSlot);
-        const MasterRecord* previous = found != nullptr ? masterAt(found->masterIndex) : nullptr;
-        LatestVariant use;
-        if (previous != nullptr && SameMasterData(*previous, d->master)) {
-            use = *found;
-        } else {
-            const std::uint8_t last = found != nullptr ? found->variant : 0;
-            if (last == 255) {
-                s.refused.push_back({r.number, d->qso.call.Str(),
-                                     Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
-                                                    "Varianten, mehr fasst der Datensatz nicht")});
-                continue;
-            }
-            use.variant = static_cast<std::uint8_t>(last + 1);
-            use.masterIndex =
-                static_cast<std::int32_t>(existingMasters.size() + plan.masters.size());
-            d->master.variant = use.variant;
-            plan.masters.push_back(d->master);
-        }
-        seen.Insert(seenSlot, key.View(), true);
-        if (found != nullptr) {
-            *found = use;
-        } else {
-            latest.Insert(latestSlot, masterCall, use);
-        }
-        d->qso.masterIndex = use.masterIndex;
-        d->qso.masterVariant = use.variant;
-        plan.qsos.push_back(d->qso);
-        for (const AdifChangedText& c : r.changed) {
-            if (IsStoredText(r, c.name)) {
-                s.changedTexts.push_back(
-                    {r.number, d->qso.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
-            }
-        }
-        if (!d->mappedFrom.empty()) {
-            ++s.mappedModes[d->mappedFrom];
-        }
-    }
-    s.imported = plan.qsos.size();
-    s.newMasters = plan.masters.size();
+    ImportPlan plan = planner.Finish(total, doc.problems);
     if (progress) {
-        progress(doc.records.size(), doc.records.size());
+        progress(total, total);
     }
     return plan;
 }
@@ -740,17 +818,73 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
 
 namespace {
 
-ImportSummary ImportDocument(const LogPaths& log, const StationSettings& station,
-                             const AdifDocument& doc, const ImportProgress& progress) {
+// Counts the records of a file, for the progress shown while they are planned.
+class RecordCounter : public AdifRecordSink {
+  public:
+    bool Take(const AdifRecord& /*record*/) override {
+        ++count;
+        return true;
+    }
+    std::size_t count = 0;
+};
+
+// Plans each record as the reader completes it, so that a whole log's file is never held as
+// records: their fields would take more memory than the file itself.
+class PlanningSink : public AdifRecordSink {
+  public:
+    PlanningSink(Planner& planner, const ImportProgress& progress, std::size_t total)
+        : planner_(planner), progress_(progress), total_(total) {}
+
+    bool Take(const AdifRecord& record) override {
+        if (progress_ && count % kProgressStep == 0 && !progress_(count, total_)) {
+            cancelled = true;
+            return false;
+        }
+        planner_.Add(record);
+        ++count;
+        return true;
+    }
+
+    std::size_t count = 0;
+    bool cancelled = false;
+
+  private:
+    Planner& planner_;
+    const ImportProgress& progress_;
+    std::size_t total_;
+};
+
+ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
+                            std::string_view content, const ImportProgress& progress) {
+    RefuseWithoutOwnCall(station.myCall);
     // The lock is held from reading the log to the last write, so the duplicates and master
     // variants are judged against what another station logged up to this moment.
     LogTransaction change(log);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    ImportPlan plan = PlanAdifImport(doc, qsos, masters, station, progress);
-    if (!plan.summary.cancelled) {
-        CommitPlan(change, plan);
+    // The progress needs the number of records before the first is planned: one reading
+    // more, only when someone watches.
+    std::size_t total = 0;
+    if (progress) {
+        RecordCounter counter;
+        ReadAdifRecords(content, counter);
+        total = counter.count;
     }
+    // A record takes a hundred bytes of a file at the very least, and no log holds more
+    // QSOs than a file may hold records.
+    const std::size_t expected =
+        std::min<std::size_t>(content.size() / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
+    Planner planner(qsos, masters, station, expected);
+    PlanningSink sink(planner, progress, total);
+    AdifDocument read = ReadAdifRecords(content, sink);
+    if (sink.cancelled) {
+        return std::move(Cancelled(total).summary);
+    }
+    ImportPlan plan = planner.Finish(sink.count, std::move(read.problems));
+    if (progress) {
+        progress(sink.count, sink.count);
+    }
+    CommitPlan(change, plan);
     return std::move(plan.summary);
 }
 
@@ -758,16 +892,12 @@ ImportSummary ImportDocument(const LogPaths& log, const StationSettings& station
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {
-    RefuseWithoutOwnCall(station.myCall);
-    return ImportDocument(log, station, ParseAdif(content), progress);
+    return ImportContent(log, station, content, progress);
 }
 
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress) {
-    std::string content = ReadWholeFile(path);
-    RefuseWithoutOwnCall(station.myCall);
-    // The document keeps the file's bytes and points into them rather than copying each field.
-    return ImportDocument(log, station, ParseOwnedAdif(std::move(content)), progress);
+    return ImportContent(log, station, ReadWholeFile(path).View(), progress);
 }
 
 std::vector<std::string> FormatImportSummary(const ImportSummary& s) {

@@ -110,15 +110,19 @@ std::string_view AdifText::KeepUpper(std::string_view bytes) {
     return {at, bytes.size()};
 }
 
+namespace {
+constexpr std::size_t kTextBlock = 1 << 20;
+constexpr std::size_t kFieldBlock = 1 << 16;
+}  // namespace
+
 char* AdifText::Room(std::size_t size) {
-    constexpr std::size_t kBlock = 1 << 20;
     if (size > left_) {
-        if (size > kBlock / 4) {
+        if (size > kTextBlock / 4) {
             // A long text gets a block of its own, so the current block stays in use.
             return blocks_.emplace_back(std::make_unique<char[]>(size)).get();
         }
-        free_ = blocks_.emplace_back(std::make_unique<char[]>(kBlock)).get();
-        left_ = kBlock;
+        block_ = free_ = blocks_.emplace_back(std::make_unique<char[]>(kTextBlock)).get();
+        left_ = kTextBlock;
     }
     char* at = free_;
     free_ += size;
@@ -126,17 +130,35 @@ char* AdifText::Room(std::size_t size) {
     return at;
 }
 
-void AdifText::AddField(std::string_view name, std::string_view value) {
-    constexpr std::size_t kFieldBlock = 1 << 16;
-    if (open_ == fieldRoom_) {
-        // A record's fields stay together: the open record moves to the new block.
-        const std::size_t size = std::max(kFieldBlock, open_ * 2);
-        auto block = std::make_unique<AdifField[]>(size);
-        std::copy(fields_, fields_ + open_, block.get());
-        fields_ = fieldBlocks_.emplace_back(std::move(block)).get();
-        fieldRoom_ = size;
+void AdifText::NewFieldBlock() {
+    // A record's fields stay together: the open record moves to the new block.
+    const std::size_t size = std::max(kFieldBlock, open_ * 2);
+    auto block = std::make_unique<AdifField[]>(size);
+    std::copy(fields_, fields_ + open_, block.get());
+    fields_ = fieldBlocks_.emplace_back(std::move(block)).get();
+    fieldBlockSize_ = size;
+    fieldRoom_ = size;
+}
+
+void AdifText::Rewind() {
+    open_ = 0;
+    if (!fieldBlocks_.empty()) {
+        // The last block, the only one a reader of single records ever fills.
+        std::swap(fieldBlocks_.front(), fieldBlocks_.back());
+        fieldBlocks_.resize(1);
+        fields_ = fieldBlocks_.front().get();
+        fieldRoom_ = fieldBlockSize_;
     }
-    fields_[open_++] = {name, value};
+    if (block_ != nullptr) {
+        const auto current = std::find_if(blocks_.begin(), blocks_.end(),
+                                          [this](const auto& b) { return b.get() == block_; });
+        std::swap(blocks_.front(), *current);
+        blocks_.resize(1);
+        free_ = block_;
+        left_ = kTextBlock;
+    } else {
+        blocks_.clear();
+    }
 }
 
 std::span<const AdifField> AdifText::CloseRecord() {
@@ -177,8 +199,44 @@ AdifDocument ParseAdif(std::string_view content) {
 
 namespace {
 
-// Reads into doc; lasting: content is the source the document keeps.
-void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool lasting) {
+// Where a reader puts its complete records: into the document, or one at a time to a sink.
+class RecordOut {
+  public:
+    RecordOut(AdifDocument& doc, AdifText& store, AdifRecordSink* sink)
+        : doc_(doc), store_(store), sink_(sink) {}
+
+    // The record whose fields the store holds open is complete; false: stop reading.
+    bool Close(std::vector<AdifChangedText>& changed) {
+        ++count_;
+        if (sink_ == nullptr) {
+            AdifRecord& record = doc_.records.emplace_back();
+            record.number = count_;
+            record.fields = store_.CloseRecord();
+            record.changed = std::move(changed);
+            changed = {};
+            return true;
+        }
+        record_.number = count_;
+        record_.fields = store_.CloseRecord();
+        record_.changed.swap(changed);
+        changed.clear();
+        const bool go = sink_->Take(record_);
+        store_.Rewind();
+        return go;
+    }
+
+  private:
+    AdifDocument& doc_;
+    AdifText& store_;
+    AdifRecordSink* sink_;
+    std::size_t count_ = 0;
+    AdifRecord record_;
+};
+
+// Reads into out, and the problems into doc; lasting: content stays as long as the fields
+// are used.
+void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
+             bool lasting) {
     doc.format = AdifFormat::Adi;
     const std::string_view text = WithoutBom(content);
     // A file that is valid UTF-8 was written as UTF-8 (plain ASCII reads the same either way);
@@ -188,6 +246,7 @@ void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool 
     const bool utf8 = !ascii && IsValidUtf8(text);
     Utf8Fields converter(store);
     std::vector<AdifChangedText> changed;  // of the record being read
+    bool stopped = false;
     std::size_t pos = 0;
     while (true) {
         const std::size_t lt = text.find('<', pos);
@@ -226,12 +285,9 @@ void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool 
                 // Whatever came before was the header.
                 store.DropOpenFields();
                 changed.clear();
-            } else if (EqualsIgnoreCaseAscii(rawName, "EOR")) {
-                AdifRecord& record = doc.records.emplace_back();
-                record.number = doc.records.size();
-                record.fields = store.CloseRecord();
-                record.changed = std::move(changed);
-                changed = {};
+            } else if (EqualsIgnoreCaseAscii(rawName, "EOR") && !out.Close(changed)) {
+                stopped = true;
+                break;
             }
             pos = dataStart;
             continue;
@@ -263,7 +319,7 @@ void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool 
         store.AddField(name, value);
         pos = dataStart + length;
     }
-    if (store.OpenFieldCount() > 0) {
+    if (!stopped && store.OpenFieldCount() > 0) {
         doc.problems.push_back(
             "Die Felder nach dem letzten <EOR> bilden keinen vollständigen Datensatz und werden "
             "nicht übernommen.");
@@ -279,7 +335,8 @@ void ReadAdi(AdifDocument& doc, AdifText& store, std::string_view content, bool 
 AdifDocument ParseAdi(std::string_view content) {
     AdifDocument doc;
     auto store = std::make_shared<AdifText>();
-    ReadAdi(doc, *store, content, false);
+    RecordOut out(doc, *store, nullptr);
+    ReadAdi(doc, *store, out, content, false);
     doc.text = std::move(store);
     return doc;
 }
@@ -341,6 +398,11 @@ void AppendDecoded(std::string& out, std::string_view text) {
         }
         i = semi + 1;
     }
+}
+
+// Element names compare in any letter case; nearly always they are written alike.
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || EqualsIgnoreCaseAscii(a, b));
 }
 
 bool IsXmlSpace(char c) {
@@ -419,14 +481,14 @@ void AppendAttributeUpper(std::string& out, const XmlTag& tag, std::string_view 
 // The record field an element inside RECORD stands for, kept in the document's text.
 std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scratch,
                              bool lasting) {
-    if (EqualsIgnoreCaseAscii(tag.name, "APP")) {
+    if (SameName(tag.name, "APP")) {
         scratch.assign("APP_");
         AppendAttributeUpper(scratch, tag, "PROGRAMID");
         scratch.push_back('_');
         AppendAttributeUpper(scratch, tag, "FIELDNAME");
         return text.Keep(scratch);
     }
-    if (EqualsIgnoreCaseAscii(tag.name, "USERDEF")) {
+    if (SameName(tag.name, "USERDEF")) {
         scratch.clear();
         AppendAttributeUpper(scratch, tag, "FIELDNAME");
         return text.Keep(scratch);
@@ -434,8 +496,10 @@ std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scr
     return UpperName(text, tag.name, lasting);
 }
 
-// Reads into doc; lasting: content is the source the document keeps.
-void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool lasting) {
+// Reads into out, and the problems into doc; lasting: content stays as long as the fields
+// are used.
+void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
+             bool lasting) {
     doc.format = AdifFormat::Adx;
     const std::string_view text = WithoutBom(content);
     Utf8Fields converter(store);
@@ -445,11 +509,12 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
     std::size_t recordDepth = 0;
     std::vector<AdifChangedText> changed;  // of the record being read
     std::string_view fieldName;
-    std::string fieldValue;  // UTF-8 until the field closes
-    // The field's text as the file has it, while that is all of it (no entity, no CDATA):
-    // then the field can point into a lasting source.
+    // The field's text (UTF-8 until the field closes): while it is one piece of the file
+    // without an entity, as nearly every field is, only where it lies (fieldRaw); once more
+    // comes, decoded into fieldValue.
     std::string_view fieldRaw;
-    bool fieldIsRaw = true;
+    bool fieldDecoded = false;
+    std::string fieldValue;
     std::string scratch;
     bool inField = false;
     XmlTag tag;
@@ -463,9 +528,20 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
         const std::string_view chars =
             text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
-            fieldIsRaw = fieldIsRaw && fieldValue.empty() && chars.find('&') == std::string_view::npos;
-            fieldRaw = chars;
-            AppendDecoded(fieldValue, chars);
+            const bool plain = chars.find('&') == std::string_view::npos;
+            if (!fieldDecoded && fieldRaw.empty() && plain) {
+                fieldRaw = chars;
+            } else {
+                if (!fieldDecoded) {
+                    fieldValue.assign(fieldRaw);
+                    fieldDecoded = true;
+                }
+                if (plain) {
+                    fieldValue.append(chars);
+                } else {
+                    AppendDecoded(fieldValue, chars);
+                }
+            }
         }
         if (lt == std::string_view::npos) {
             break;
@@ -487,7 +563,10 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
                 break;
             }
             if (inField && stack.size() == recordDepth + 1) {
-                fieldIsRaw = false;
+                if (!fieldDecoded) {
+                    fieldValue.assign(fieldRaw);
+                    fieldDecoded = true;
+                }
                 fieldValue.append(text.substr(lt + 9, end - lt - 9));
             }
             pos = end + 3;
@@ -513,36 +592,34 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
             continue;
         }
         if (tag.kind == XmlTag::Close) {
-            if (stack.empty() || !EqualsIgnoreCaseAscii(stack.back(), tag.name)) {
+            if (stack.empty() || !SameName(stack.back(), tag.name)) {
                 fail("Schließendes Element " + Quoted(UpperCaseAscii(tag.name)) +
                      " passt nicht zum offenen; es wird übersprungen.");
                 continue;
             }
             stack.pop_back();
             if (inField && stack.size() == recordDepth) {
-                const bool raw = lasting && fieldIsRaw;
                 const std::string_view value =
-                    converter.Keep(changed, fieldName, raw ? fieldRaw : fieldValue, raw);
+                    fieldDecoded ? converter.Keep(changed, fieldName, fieldValue, false)
+                                 : converter.Keep(changed, fieldName, fieldRaw, lasting);
                 store.AddField(fieldName, value);
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
-                AdifRecord& record = doc.records.emplace_back();
-                record.number = doc.records.size();
-                record.fields = store.CloseRecord();
-                record.changed = std::move(changed);
-                changed = {};
                 inRecord = false;
+                if (!out.Close(changed)) {
+                    return;
+                }
             }
             continue;
         }
         const bool opensField = inRecord && !inField && stack.size() == recordDepth;
-        const bool opensRecord = !inRecord && EqualsIgnoreCaseAscii(tag.name, "RECORD") &&
-                                 !stack.empty() && EqualsIgnoreCaseAscii(stack.back(), "RECORDS");
+        const bool opensRecord = !inRecord && SameName(tag.name, "RECORD") && !stack.empty() &&
+                                 SameName(stack.back(), "RECORDS");
         if (tag.kind == XmlTag::Empty) {
             if (opensField) {
                 store.AddField(FieldNameOf(tag, store, scratch, lasting), std::string_view());
-            } else if (opensRecord) {
-                doc.records.emplace_back().number = doc.records.size();
+            } else if (opensRecord && !out.Close(changed)) {
+                return;
             }
             continue;
         }
@@ -561,9 +638,8 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
             recordDepth = stack.size();
         } else if (opensField) {
             inField = true;
-            fieldValue.clear();
             fieldRaw = {};
-            fieldIsRaw = true;
+            fieldDecoded = false;
         }
     }
     if (inRecord) {
@@ -577,24 +653,24 @@ void ReadAdx(AdifDocument& doc, AdifText& store, std::string_view content, bool 
 AdifDocument ParseAdx(std::string_view content) {
     AdifDocument doc;
     auto store = std::make_shared<AdifText>();
-    ReadAdx(doc, *store, content, false);
+    RecordOut out(doc, *store, nullptr);
+    ReadAdx(doc, *store, out, content, false);
     doc.text = std::move(store);
     return doc;
 }
 
-AdifDocument ParseOwnedAdif(std::string content) {
+AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink) {
     AdifDocument doc;
-    auto store = std::make_shared<AdifText>();
-    store->source = std::move(content);
-    const std::string_view text = store->source;
-    if (DetectAdifFormat(text) == AdifFormat::Adx) {
-        ReadAdx(doc, *store, text, true);
+    AdifText store;
+    RecordOut out(doc, store, &sink);
+    // Each record is done with before the reading goes on, so its fields may point into
+    // content.
+    if (DetectAdifFormat(content) == AdifFormat::Adx) {
+        ReadAdx(doc, store, out, content, true);
     } else {
-        ReadAdi(doc, *store, text, true);
+        ReadAdi(doc, store, out, content, true);
     }
-    doc.text = std::move(store);
     return doc;
 }
-
 
 }  // namespace kestrel

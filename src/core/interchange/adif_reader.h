@@ -56,24 +56,35 @@ class AdifText {
     std::string_view KeepUpper(std::string_view bytes);
 
     // Adds a field to the record being read.
-    void AddField(std::string_view name, std::string_view value);
+    void AddField(std::string_view name, std::string_view value) {
+        if (open_ == fieldRoom_) {
+            NewFieldBlock();
+        }
+        fields_[open_++] = {name, value};
+    }
     [[nodiscard]] std::size_t OpenFieldCount() const { return open_; }
     // Forgets the fields of the record being read.
     void DropOpenFields() { open_ = 0; }
     // The fields of the record being read, which is complete; the next field begins another.
     std::span<const AdifField> CloseRecord();
+    // Forgets every field and text kept so far and reuses their room: for a reader that hands
+    // on one record at a time.
+    void Rewind();
 
   private:
     char* Room(std::size_t size);
+    void NewFieldBlock();
 
     std::vector<std::unique_ptr<char[]>> blocks_;
+    char* block_ = nullptr;  // the block texts go into, of kBlock bytes
     char* free_ = nullptr;
     std::size_t left_ = 0;
 
     std::vector<std::unique_ptr<AdifField[]>> fieldBlocks_;
-    AdifField* fields_ = nullptr;  // the open record's first field
-    std::size_t open_ = 0;         // fields of the open record
-    std::size_t fieldRoom_ = 0;    // fields that fit from fields_ on
+    std::size_t fieldBlockSize_ = 0;  // of the last one
+    AdifField* fields_ = nullptr;     // the open record's first field
+    std::size_t open_ = 0;            // fields of the open record
+    std::size_t fieldRoom_ = 0;       // fields that fit from fields_ on
 };
 
 struct AdifDocument {
@@ -95,7 +106,18 @@ AdifDocument ParseAdi(std::string_view content);
 AdifDocument ParseAdx(std::string_view content);
 // By DetectAdifFormat.
 AdifDocument ParseAdif(std::string_view content);
-// The same, taking the bytes over: the fields point into them instead of into copies.
-AdifDocument ParseOwnedAdif(std::string content);
+
+// Takes the records of a file one at a time, as the reader completes them.
+class AdifRecordSink {
+  public:
+    virtual ~AdifRecordSink() = default;
+    // The record's fields are valid during this call only. False stops the reading.
+    virtual bool Take(const AdifRecord& record) = 0;
+};
+
+// Reads content as ParseAdif does, handing each record to sink instead of keeping it: a file
+// of a whole log then takes no more memory than its bytes and one record. The result holds
+// the format and the problems (up to where the sink stopped), and no records.
+AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink);
 
 }  // namespace kestrel
