@@ -55,12 +55,15 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
     return out;
 }
 
-void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
-    // Each byte's UTF-8, worked out once: interchange files convert millions of characters.
-    struct Utf8Of {
-        std::array<std::array<char, 4>, 256> bytes{};
-        std::array<std::uint8_t, 256> sizes{};
-    };
+namespace {
+
+// Each byte's UTF-8, worked out once: interchange files convert millions of characters.
+struct Utf8Of {
+    std::array<std::array<char, 4>, 256> bytes{};
+    std::array<std::uint8_t, 256> sizes{};
+};
+
+const Utf8Of& Utf8Table() {
     static const Utf8Of table = [] {
         Utf8Of t;
         for (std::size_t b = 0; b < 256; ++b) {
@@ -78,6 +81,13 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
         }
         return t;
     }();
+    return table;
+}
+
+}  // namespace
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
+    const Utf8Of& table = Utf8Table();
     const std::size_t start = out.size();
     out.resize(start + cp1252.size() * 3);
     char* p = out.data() + start;
@@ -91,6 +101,31 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
         p += table.sizes[b];
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+bool Cp1252AsUtf8Equals(std::string_view cp1252, std::string_view utf8) {
+    const Utf8Of& table = Utf8Table();
+    std::size_t at = 0;
+    if (cp1252.size() > utf8.size()) {
+        return false;  // no byte gives less than one
+    }
+    for (const char c : cp1252) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            if (at == utf8.size() || utf8[at] != c) {
+                return false;
+            }
+            ++at;
+            continue;
+        }
+        const std::size_t size = table.sizes[b];
+        if (utf8.size() - at < size ||
+            std::string_view(table.bytes[b].data(), size) != utf8.substr(at, size)) {
+            return false;
+        }
+        at += size;
+    }
+    return at == utf8.size();
 }
 
 bool IsAsciiOnly(std::string_view text) {

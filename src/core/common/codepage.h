@@ -10,6 +10,8 @@ namespace kestrel {
 std::string Cp1252ToUtf8(std::string_view cp1252);
 // The same appended to out.
 void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252);
+// Whether Cp1252ToUtf8(cp1252) == utf8, without making it.
+bool Cp1252AsUtf8Equals(std::string_view cp1252, std::string_view utf8);
 
 // Appends one code point (below 0x110000) as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -64,9 +64,7 @@ class Utf8Fields {
         }
         cp1252_.clear();
         AppendCp1252FromUtf8(cp1252_, utf8);
-        back_.clear();
-        AppendCp1252AsUtf8(back_, cp1252_);
-        if (back_ != utf8) {
+        if (!Cp1252AsUtf8Equals(cp1252_, utf8)) {
             changed.push_back({std::string(name), std::string(utf8)});
         }
         return text_.Keep(cp1252_);
@@ -75,7 +73,6 @@ class Utf8Fields {
   private:
     AdifText& text_;
     std::string cp1252_;
-    std::string back_;
 };
 
 // A field name in upper case: the name itself when it is lasting and upper case already.
@@ -114,6 +111,10 @@ namespace {
 constexpr std::size_t kTextBlock = 1 << 20;
 constexpr std::size_t kFieldBlock = 1 << 16;
 }  // namespace
+
+std::string_view AdifText::KeepName(std::string_view bytes) {
+    return names_.emplace_back(bytes);
+}
 
 char* AdifText::Room(std::size_t size) {
     if (size > left_) {
@@ -400,9 +401,21 @@ void AppendDecoded(std::string& out, std::string_view text) {
     }
 }
 
-// Element names compare in any letter case; nearly always they are written alike.
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Element names compare in any letter case (as EqualsIgnoreCaseAscii does).
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a == b || EqualsIgnoreCaseAscii(a, b));
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && UpperAscii(a[i]) != UpperAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsXmlSpace(char c) {
@@ -496,6 +509,65 @@ std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scr
     return UpperName(text, tag.name, lasting);
 }
 
+// The field names of elements with attributes (APP, USERDEF) by the tag as written: a file
+// repeats the same few of them for every record.
+class AttributeFieldNames {
+  public:
+    // The name of the field that an element with attributes opens.
+    std::string_view Of(const XmlTag& tag, std::string_view written, AdifText& text,
+                        std::string& scratch, bool lasting) {
+        for (const Entry& e : entries_) {
+            if (e.written == written) {
+                return e.name;
+            }
+        }
+        const std::string_view name = FieldNameOf(tag, text, scratch, lasting);
+        if (entries_.size() == kMost) {
+            return name;
+        }
+        return entries_.emplace_back(Entry{std::string(written), text.KeepName(name)}).name;
+    }
+
+  private:
+    static constexpr std::size_t kMost = 64;
+    struct Entry {
+        std::string written;
+        std::string_view name;  // kept in the document's text
+    };
+    std::vector<Entry> entries_;
+};
+
+// Bytes that end a plain tag's name, or make the tag no plain one.
+constexpr std::array<bool, 256> kTagNameStops = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'>', '/', ' ', '\t', '\r', '\n'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+// The tag at lt when it is <NAME> or </NAME> (a name without blanks or "/"), as ParseTag would
+// read it, and pos after it; false for any other.
+bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_t& pos) {
+    if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') {
+        return false;
+    }
+    const bool close = text[lt + 1] == '/';
+    const std::size_t start = lt + (close ? 2 : 1);
+    std::size_t p = start;
+    while (p < text.size() && !kTagNameStops[static_cast<unsigned char>(text[p])]) {
+        ++p;
+    }
+    if (p == start || p >= text.size() || text[p] != '>') {
+        return false;
+    }
+    tag.kind = close ? XmlTag::Close : XmlTag::Open;
+    tag.name = text.substr(start, p - start);
+    tag.attributes.clear();
+    pos = p + 1;
+    return true;
+}
+
 // Reads into out, and the problems into doc; lasting: content stays as long as the fields
 // are used.
 void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
@@ -516,6 +588,7 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
     bool fieldDecoded = false;
     std::string fieldValue;
     std::string scratch;
+    AttributeFieldNames attributeNames;
     bool inField = false;
     XmlTag tag;
     const auto fail = [&doc](const std::string& what) {
@@ -546,8 +619,13 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         if (lt == std::string_view::npos) {
             break;
         }
+        // Nearly every tag is a plain <NAME> or </NAME>: those are taken at once, everything
+        // else (comments, CDATA, attributes, anything odd) below.
         const std::string_view rest = text.substr(lt);
-        if (rest.starts_with("<!--")) {
+        std::string_view written;  // the inside of a tag that is not plain
+        if (ReadPlainTag(text, lt, tag, pos)) {
+            // tag and pos are set
+        } else if (rest.starts_with("<!--")) {
             const std::size_t end = text.find("-->", lt + 4);
             if (end == std::string_view::npos) {
                 fail("Ein XML-Kommentar endet nicht; der Rest der Datei wird nicht gelesen.");
@@ -555,8 +633,7 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             }
             pos = end + 3;
             continue;
-        }
-        if (rest.starts_with("<![CDATA[")) {
+        } else if (rest.starts_with("<![CDATA[")) {
             const std::size_t end = text.find("]]>", lt + 9);
             if (end == std::string_view::npos) {
                 fail("Ein CDATA-Abschnitt endet nicht; der Rest der Datei wird nicht gelesen.");
@@ -571,25 +648,46 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             }
             pos = end + 3;
             continue;
-        }
-        if (rest.starts_with("<?") || rest.starts_with("<!")) {
+        } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             const std::size_t end = text.find('>', lt);
             if (end == std::string_view::npos) {
                 break;
             }
             pos = end + 1;
             continue;
+        } else {
+            const std::size_t gt = text.find('>', lt);
+            if (gt == std::string_view::npos) {
+                fail("Ein XML-Element endet nicht; der Rest der Datei wird nicht gelesen.");
+                break;
+            }
+            pos = gt + 1;
+            written = text.substr(lt + 1, gt - lt - 1);
+            if (!ParseTag(written, tag)) {
+                fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
+                     " wird übersprungen.");
+                continue;
+            }
         }
-        const std::size_t gt = text.find('>', lt);
-        if (gt == std::string_view::npos) {
-            fail("Ein XML-Element endet nicht; der Rest der Datei wird nicht gelesen.");
-            break;
-        }
-        pos = gt + 1;
-        if (!ParseTag(text.substr(lt + 1, gt - lt - 1), tag)) {
-            fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
-                 " wird übersprungen.");
-            continue;
+        // A field as nearly every file writes it, <NAME>text</NAME> with no entity in the text
+        // and the name closed as it was opened, goes in at once; what the steps below would
+        // make of it is the same.
+        if (written.empty() && tag.kind == XmlTag::Open && inRecord && !inField &&
+            stack.size() == recordDepth && stack.size() < 64 && !SameName(tag.name, "APP") &&
+            !SameName(tag.name, "USERDEF")) {
+            const std::size_t valueEnd = text.find('<', pos);
+            const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
+            if (valueEnd != std::string_view::npos && closeEnd < text.size() &&
+                text[valueEnd + 1] == '/' && text[closeEnd] == '>' &&
+                text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
+                const std::string_view value = text.substr(pos, valueEnd - pos);
+                if (value.find('&') == std::string_view::npos) {
+                    const std::string_view name = UpperName(store, tag.name, lasting);
+                    store.AddField(name, converter.Keep(changed, name, value, lasting));
+                    pos = closeEnd + 1;
+                    continue;
+                }
+            }
         }
         if (tag.kind == XmlTag::Close) {
             if (stack.empty() || !SameName(stack.back(), tag.name)) {
@@ -617,7 +715,10 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
                                  SameName(stack.back(), "RECORDS");
         if (tag.kind == XmlTag::Empty) {
             if (opensField) {
-                store.AddField(FieldNameOf(tag, store, scratch, lasting), std::string_view());
+                store.AddField(tag.attributes.empty()
+                                   ? FieldNameOf(tag, store, scratch, lasting)
+                                   : attributeNames.Of(tag, written, store, scratch, lasting),
+                               std::string_view());
             } else if (opensRecord && !out.Close(changed)) {
                 return;
             }
@@ -630,7 +731,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             break;
         }
         if (opensField) {
-            fieldName = FieldNameOf(tag, store, scratch, lasting);
+            fieldName = tag.attributes.empty()
+                            ? FieldNameOf(tag, store, scratch, lasting)
+                            : attributeNames.Of(tag, written, store, scratch, lasting);
         }
         stack.push_back(tag.name);
         if (opensRecord) {

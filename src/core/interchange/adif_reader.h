@@ -5,6 +5,7 @@
 // checked before it is used.
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,6 +55,8 @@ class AdifText {
     std::string_view Keep(std::string_view bytes);
     // The same with a to z as A to Z.
     std::string_view KeepUpper(std::string_view bytes);
+    // A lasting copy that Rewind keeps too, for the few names a reader reuses.
+    std::string_view KeepName(std::string_view bytes);
 
     // Adds a field to the record being read.
     void AddField(std::string_view name, std::string_view value) {
@@ -79,6 +82,8 @@ class AdifText {
     char* block_ = nullptr;  // the block texts go into, of kBlock bytes
     char* free_ = nullptr;
     std::size_t left_ = 0;
+
+    std::deque<std::string> names_;
 
     std::vector<std::unique_ptr<AdifField[]>> fieldBlocks_;
     std::size_t fieldBlockSize_ = 0;  // of the last one
