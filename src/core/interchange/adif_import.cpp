@@ -148,11 +148,14 @@ bool IsYes(std::string_view value) {
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    std::string t(TrimAscii(text));
-    for (char& c : t) {
-        if (c == ',') {
-            c = '.';
-        }
+    const std::string_view trimmed = TrimAscii(text);
+    // A decimal comma is read as a point; only then is the text copied.
+    std::string withPoint;
+    std::string_view t = trimmed;
+    if (trimmed.find(',') != std::string_view::npos) {
+        withPoint.assign(trimmed);
+        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+        t = withPoint;
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
@@ -48,6 +49,27 @@ constexpr std::array<TagChar, 256> kTagChars = [] {
     }
     return table;
 }();
+
+// The decimal digits of an ADI length, as std::from_chars reads them whole; false for any
+// other text, and for a number beyond size_t.
+bool ParseLength(std::string_view digits, std::size_t& length) {
+    if (digits.empty()) {
+        return false;
+    }
+    std::size_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const auto digit = static_cast<std::size_t>(c - '0');
+        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    length = value;
+    return true;
+}
 
 // Converts the UTF-8 texts of one document through buffers kept from field to field.
 class Utf8Fields {
@@ -259,19 +281,22 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         // are no tags.
         const std::size_t tagEnd = std::min(text.size(), lt + 258);
         std::size_t p = lt + 1;
-        std::size_t colon = std::string_view::npos;  // from lt + 1
-        bool lower = false;                          // in the name
-        for (; p < tagEnd; ++p) {
+        // The name up to the first colon, then the rest of the tag.
+        bool lower = false;
+        while (p < tagEnd) {
             const TagChar kind = kTagChars[static_cast<unsigned char>(text[p])];
-            if (kind == TagChar::Other) {
+            if (kind != TagChar::Name && kind != TagChar::Lower) {
                 break;
             }
-            if (colon == std::string_view::npos) {
-                if (kind == TagChar::Colon) {
-                    colon = p - lt - 1;
-                } else if (kind == TagChar::Lower) {
-                    lower = true;
-                }
+            lower = lower || kind == TagChar::Lower;
+            ++p;
+        }
+        std::size_t colon = std::string_view::npos;  // from lt + 1
+        if (p < tagEnd && text[p] == ':') {
+            colon = p - lt - 1;
+            ++p;
+            while (p < tagEnd && kTagChars[static_cast<unsigned char>(text[p])] != TagChar::Other) {
+                ++p;
             }
         }
         if (p >= text.size() || text[p] != '>') {
@@ -296,10 +321,7 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         const std::string_view spec = tag.substr(colon + 1);
         const std::string_view lengthText = spec.substr(0, spec.find(':'));
         std::size_t length = 0;
-        const auto [end, ec] =
-            std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-        if (rawName.empty() || lengthText.empty() || ec != std::errc() ||
-            end != lengthText.data() + lengthText.size()) {
+        if (rawName.empty() || !ParseLength(lengthText, length)) {
             doc.problems.push_back("Unlesbare Feldangabe " + Quoted(text.substr(lt, p - lt + 1)) +
                                    " wird übersprungen.");
             pos = dataStart;
