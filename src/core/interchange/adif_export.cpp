@@ -23,7 +23,36 @@ struct ByteText {
     std::uint8_t size = 0;
     std::array<char, 7> bytes{};
 };
-using ByteTable = std::array<ByteText, 256>;
+struct ByteTable {
+    std::array<ByteText, 256> text{};
+    std::array<bool, 256> same{};  // the byte stays itself
+
+    const ByteText& operator[](std::size_t b) const { return text[b]; }
+    bool printable = false;  // what stays is exactly the printable ASCII, 0x20 to 0x7E
+
+    // Whether the whole value stays as it is, as nearly every value does.
+    [[nodiscard]] bool Keeps(std::string_view value) const {
+        std::size_t i = 0;
+        if (printable) {
+            // Eight bytes at a time: a byte below 0x20, or of 0x7F and above, sets a top bit.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+            for (; i + 8 <= value.size(); i += 8) {
+                std::uint64_t x = 0;
+                std::memcpy(&x, value.data() + i, 8);
+                if ((((x - kOnes * 0x20) & ~x) | (x + kOnes) | x) & kTops) {
+                    break;
+                }
+            }
+        }
+        for (; i < value.size(); ++i) {
+            if (!same[static_cast<unsigned char>(value[i])]) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
 
 // The table of a conversion that works byte by byte, made by that conversion itself, so the
 // writer cannot differ from it.
@@ -31,10 +60,17 @@ template <typename Convert>
 ByteTable MakeByteTable(Convert convert) {
     ByteTable table{};
     for (int b = 0; b < 256; ++b) {
-        const std::string text = convert(std::string(1, static_cast<char>(b)));
-        ByteText& t = table[static_cast<std::size_t>(b)];
+        const std::string one(1, static_cast<char>(b));
+        const std::string text = convert(one);
+        ByteText& t = table.text[static_cast<std::size_t>(b)];
         t.size = static_cast<std::uint8_t>(text.size());
         std::copy(text.begin(), text.end(), t.bytes.begin());
+        table.same[static_cast<std::size_t>(b)] = text == one;
+    }
+    table.printable = true;
+    for (int b = 0; b < 256; ++b) {
+        table.printable =
+            table.printable && table.same[static_cast<std::size_t>(b)] == (b >= 0x20 && b < 0x7F);
     }
     return table;
 }
@@ -148,21 +184,43 @@ class FieldWriter {
     }
 
   private:
-    // A pointer to at least size bytes free at the end of the text (and seven more, which a
-    // table entry may overwrite).
+    // A pointer to at least size bytes free at the end of the text (and some more, which a
+    // table entry or a short copy may overwrite).
     char* Room(std::size_t size) {
-        if (out_.size() - used_ < size + 8) {
-            out_.resize(std::max(out_.size() + out_.size() / 2, used_ + size + 8 + 4096));
+        if (out_.size() - used_ < size + kSlack) {
+            Grow(size);
         }
         return out_.data() + used_;
     }
 
+    [[gnu::noinline]] void Grow(std::size_t size) {
+        out_.resize(std::max(out_.size() + out_.size() / 2, used_ + size + kSlack + 4096));
+    }
+
+    // Copies text; short texts, as field names and values are, without a call.
     static char* Put(char* p, std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        return p + text.size();
+        const std::size_t n = text.size();
+        const char* s = text.data();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(p, s, 8);
+            std::memcpy(p + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(p, s, 4);
+            std::memcpy(p + n - 4, s + n - 4, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) {
+                p[i] = s[i];
+            }
+        } else {
+            std::memcpy(p, s, n);
+        }
+        return p + n;
     }
 
     static char* Convert(char* p, std::string_view value, const ByteTable& table) {
+        if (table.Keeps(value)) {
+            return Put(p, value);
+        }
         for (const char c : value) {
             const ByteText& t = table[static_cast<unsigned char>(c)];
             std::memcpy(p, t.bytes.data(), t.bytes.size());
@@ -171,20 +229,46 @@ class FieldWriter {
         return p;
     }
 
+    // A length in decimal.
+    static char* Decimal(char* p, std::size_t n) {
+        if (n < 10) {
+            *p++ = static_cast<char>('0' + n);
+            return p;
+        }
+        if (n < 100) {
+            *p++ = static_cast<char>('0' + n / 10);
+            *p++ = static_cast<char>('0' + n % 10);
+            return p;
+        }
+        return std::to_chars(p, p + 24, n).ptr;
+    }
+
     // <NAME:LENGTH>VALUE and a blank.
     void Adi(std::string_view name, std::string_view value, std::string_view prefix = {}) {
-        std::size_t length = 0;
-        for (const char c : value) {
-            length += ascii_[static_cast<unsigned char>(c)].size;
+        const bool same = ascii_.Keeps(value);
+        std::size_t length = value.size();
+        if (!same) {
+            length = 0;
+            for (const char c : value) {
+                length += ascii_[static_cast<unsigned char>(c)].size;
+            }
         }
         char* p = Room(prefix.size() + name.size() + length + 32);
         *p++ = '<';
         p = Put(p, prefix);
         p = Put(p, name);
         *p++ = ':';
-        p = std::to_chars(p, p + 24, length).ptr;
+        p = Decimal(p, length);
         *p++ = '>';
-        p = Convert(p, value, ascii_);
+        if (same) {
+            p = Put(p, value);
+        } else {
+            for (const char c : value) {
+                const ByteText& t = ascii_[static_cast<unsigned char>(c)];
+                std::memcpy(p, t.bytes.data(), t.bytes.size());
+                p += t.size;
+            }
+        }
         *p++ = ' ';
         used_ = static_cast<std::size_t>(p - out_.data());
     }
@@ -206,6 +290,8 @@ class FieldWriter {
         *p++ = '\n';
         used_ = static_cast<std::size_t>(p - out_.data());
     }
+
+    static constexpr std::size_t kSlack = 32;
 
     // Small enough to stay in the processor's cache between filling and writing.
     static constexpr std::size_t kChunk = 256 * 1024;
@@ -260,6 +346,44 @@ std::string Shown(std::string_view cp1252) {
     return quoted;
 }
 
+// A short text made on the stack.
+template <std::size_t N>
+struct ShortText {
+    std::array<char, N> chars{};
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view View() const { return {chars.data(), size}; }
+};
+
+// As AdifDateOf and AdifTimeOf, without a string per QSO.
+std::optional<ShortText<8>> AdifDate(std::string_view datum) {
+    if (!ParseDatum(datum)) {
+        return std::nullopt;
+    }
+    ShortText<8> out;
+    for (const std::size_t from : {6, 7, 8, 9, 3, 4, 0, 1}) {
+        out.chars[out.size++] = datum[from];
+    }
+    return out;
+}
+
+std::optional<ShortText<4>> AdifTime(std::string_view time) {
+    if (!IsWellFormedTime(time)) {
+        return std::nullopt;
+    }
+    ShortText<4> out;
+    for (const std::size_t from : {0, 1, 3, 4}) {
+        out.chars[out.size++] = time[from];
+    }
+    return out;
+}
+
+ShortText<8> Number(std::uint16_t n) {
+    ShortText<8> out;
+    out.size = static_cast<std::size_t>(std::to_chars(out.chars.data(), out.chars.data() + 8, n).ptr -
+                                        out.chars.data());
+    return out;
+}
+
 // ADIF's GRIDSQUARE is Maidenhead only; QRA locators and anything else keep their text in
 // our own field.
 void Locator(FieldWriter& w, std::string_view adifName, std::string_view appName,
@@ -278,20 +402,20 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
               const MasterRecord* master, const StationSettings& station) {
     w.BeginRecord();
     w.Field("CALL", q.call.View());
-    if (const auto date = AdifDateOf(q.datum.View())) {
-        w.Field("QSO_DATE", *date);
+    if (const auto date = AdifDate(q.datum.View())) {
+        w.Field("QSO_DATE", date->View());
     } else {
         problems.Add(number, "Datum " + Shown(q.datum.View()) +
                                  " ist kein gültiges Datum; QSO_DATE fehlt in der Ausgabe.");
     }
-    if (const auto time = AdifTimeOf(q.startTime.View())) {
-        w.Field("TIME_ON", *time);
+    if (const auto time = AdifTime(q.startTime.View())) {
+        w.Field("TIME_ON", time->View());
     } else {
         problems.Add(number, "Startzeit " + Shown(q.startTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_ON fehlt in der Ausgabe.");
     }
-    if (const auto time = AdifTimeOf(q.endTime.View())) {
-        w.Field("TIME_OFF", *time);
+    if (const auto time = AdifTime(q.endTime.View())) {
+        w.Field("TIME_OFF", time->View());
     } else if (!q.endTime.Empty()) {
         problems.Add(number, "Endzeit " + Shown(q.endTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_OFF fehlt in der Ausgabe.");
@@ -325,10 +449,10 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
     Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
     Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
     if (q.qrb.Get() != 0) {
-        w.Field("DISTANCE", std::to_string(q.qrb.Get()));
+        w.Field("DISTANCE", Number(q.qrb.Get()).View());
     }
     // Always written: it also tells the importer that a missing DISTANCE means 0 km.
-    w.App("BEARING", std::to_string(q.winkel.Get()));
+    w.App("BEARING", Number(q.winkel.Get()).View());
     if (master != nullptr) {
         if (!master->name.Empty()) {
             w.TextField("NAME", master->name.View());
