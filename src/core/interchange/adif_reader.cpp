@@ -98,9 +98,11 @@ class Utf8Fields {
 };
 
 // A field name in upper case: the name itself when it is lasting and upper case already.
-std::string_view UpperName(AdifText& text, std::string_view name, bool lasting) {
-    if (lasting && std::none_of(name.begin(), name.end(),
-                                [](char c) { return c >= 'a' && c <= 'z'; })) {
+// upper: the name is known to hold no a to z.
+std::string_view UpperName(AdifText& text, std::string_view name, bool lasting,
+                           bool upper = false) {
+    if (lasting && (upper || std::none_of(name.begin(), name.end(),
+                                          [](char c) { return c >= 'a' && c <= 'z'; }))) {
         return name;
     }
     return text.KeepUpper(name);
@@ -375,6 +377,7 @@ struct XmlTag {
     enum Kind { Open, Close, Empty } kind = Open;
     std::string_view name;
     std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    bool upper = false;  // the name is known to hold no a to z
 };
 
 // Character references and the five predefined entities; anything else stays as written.
@@ -448,6 +451,7 @@ bool IsXmlSpace(char c) {
 bool ParseTag(std::string_view inside, XmlTag& tag) {
     tag.kind = XmlTag::Open;
     tag.attributes.clear();
+    tag.upper = false;
     if (inside.starts_with("/")) {
         tag.kind = XmlTag::Close;
         inside.remove_prefix(1);
@@ -528,7 +532,7 @@ std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scr
         AppendAttributeUpper(scratch, tag, "FIELDNAME");
         return text.Keep(scratch);
     }
-    return UpperName(text, tag.name, lasting);
+    return UpperName(text, tag.name, lasting, tag.upper);
 }
 
 // The field names of elements with attributes (APP, USERDEF) by the tag as written: a file
@@ -559,11 +563,16 @@ class AttributeFieldNames {
     std::vector<Entry> entries_;
 };
 
-// Bytes that end a plain tag's name, or make the tag no plain one.
-constexpr std::array<bool, 256> kTagNameStops = [] {
-    std::array<bool, 256> table{};
+// What a byte is in the name of a plain tag: kStop ends it, or makes the tag no plain one.
+constexpr std::uint8_t kStop = 1;
+constexpr std::uint8_t kLower = 2;
+constexpr std::array<std::uint8_t, 256> kPlainTagBytes = [] {
+    std::array<std::uint8_t, 256> table{};
     for (const char c : {'>', '/', ' ', '\t', '\r', '\n'}) {
-        table[static_cast<unsigned char>(c)] = true;
+        table[static_cast<unsigned char>(c)] = kStop;
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+        table[static_cast<unsigned char>(c)] = kLower;
     }
     return table;
 }();
@@ -577,7 +586,13 @@ bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_
     const bool close = text[lt + 1] == '/';
     const std::size_t start = lt + (close ? 2 : 1);
     std::size_t p = start;
-    while (p < text.size() && !kTagNameStops[static_cast<unsigned char>(text[p])]) {
+    std::uint8_t seen = 0;
+    while (p < text.size()) {
+        const std::uint8_t kind = kPlainTagBytes[static_cast<unsigned char>(text[p])];
+        if ((kind & kStop) != 0) {
+            break;
+        }
+        seen |= kind;
         ++p;
     }
     if (p == start || p >= text.size() || text[p] != '>') {
@@ -585,9 +600,22 @@ bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_
     }
     tag.kind = close ? XmlTag::Close : XmlTag::Open;
     tag.name = text.substr(start, p - start);
+    tag.upper = (seen & kLower) == 0;
     tag.attributes.clear();
     pos = p + 1;
     return true;
+}
+
+// Where the text from pos on ends (the next "<", or the end), and whether it holds an "&".
+// Texts between tags are short: a loop beats a library call here.
+std::size_t TextEnd(std::string_view text, std::size_t pos, bool& entity) {
+    entity = false;
+    std::size_t p = pos;
+    while (p < text.size() && text[p] != '<') {
+        entity = entity || text[p] == '&';
+        ++p;
+    }
+    return p;
 }
 
 // Reads into out, and the problems into doc; lasting: content stays as long as the fields
@@ -619,11 +647,12 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t lt = text.find('<', pos);
-        const std::string_view chars =
-            text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
+        bool entity = false;
+        const std::size_t charsEnd = TextEnd(text, pos, entity);
+        const std::size_t lt = charsEnd == text.size() ? std::string_view::npos : charsEnd;
+        const std::string_view chars = text.substr(pos, charsEnd - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
-            const bool plain = chars.find('&') == std::string_view::npos;
+            const bool plain = !entity;
             if (!fieldDecoded && fieldRaw.empty() && plain) {
                 fieldRaw = chars;
             } else {
@@ -697,18 +726,16 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         if (written.empty() && tag.kind == XmlTag::Open && inRecord && !inField &&
             stack.size() == recordDepth && stack.size() < 64 && !SameName(tag.name, "APP") &&
             !SameName(tag.name, "USERDEF")) {
-            const std::size_t valueEnd = text.find('<', pos);
+            bool entity = false;
+            const std::size_t valueEnd = TextEnd(text, pos, entity);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
-            if (valueEnd != std::string_view::npos && closeEnd < text.size() &&
-                text[valueEnd + 1] == '/' && text[closeEnd] == '>' &&
-                text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
+            if (!entity && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
+                text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
                 const std::string_view value = text.substr(pos, valueEnd - pos);
-                if (value.find('&') == std::string_view::npos) {
-                    const std::string_view name = UpperName(store, tag.name, lasting);
-                    store.AddField(name, converter.Keep(changed, name, value, lasting));
-                    pos = closeEnd + 1;
-                    continue;
-                }
+                const std::string_view name = UpperName(store, tag.name, lasting, tag.upper);
+                store.AddField(name, converter.Keep(changed, name, value, lasting));
+                pos = closeEnd + 1;
+                continue;
             }
         }
         if (tag.kind == XmlTag::Close) {

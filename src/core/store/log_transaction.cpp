@@ -264,6 +264,11 @@ void LogTransaction::Apply() {
             }
         }
     }
+    if (durability_ == Durability::Synced) {
+        for (RecordFile& f : open) {
+            f.StartWriteback();
+        }
+    }
     for (RecordFile& f : open) {
         if (durability_ == Durability::Synced) {
             f.Sync();

@@ -170,6 +170,11 @@ void RecordFile::Sync() {
     }
 }
 
+void RecordFile::StartWriteback() {
+    // Failure is harmless: the Sync that follows does all the work then.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void RecordFile::Close() {
     const int fd = fd_;
     fd_ = -1;
