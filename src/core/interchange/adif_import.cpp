@@ -143,12 +143,35 @@ class RecordFields {
     std::array<const std::string_view*, kKnownCount> slots_{};
 };
 
+// TrimAscii, here where it runs for twenty fields of every record.
+inline std::string_view Trim(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 bool IsYes(std::string_view value) {
-    return EqualsIgnoreCaseAscii(TrimAscii(value), "Y");
+    const std::string_view v = Trim(value);
+    return v.size() == 1 && (v[0] == 'Y' || v[0] == 'y');
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    const std::string_view trimmed = TrimAscii(text);
+    const std::string_view trimmed = Trim(text);
+    // Whole numbers of up to nine digits, as distances and bearings are, come out exactly as
+    // from_chars would give them.
+    if (!trimmed.empty() && trimmed.size() <= 9 &&
+        std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int32_t whole = 0;
+        for (const char c : trimmed) {
+            whole = whole * 10 + (c - '0');
+        }
+        return static_cast<double>(whole);
+    }
     // A decimal comma is read as a point; only then is the text copied.
     std::string withPoint;
     std::string_view t = trimmed;
@@ -329,7 +352,7 @@ std::string Shown(std::string_view cp1252) {
 bool ConvertRecord(const RecordFields& f, const StationSettings& station, const Draft& d,
                    std::string& why) {
     QsoRecord& q = d.qso;
-    const std::string_view call = TrimAscii(f.Get(kCall));
+    const std::string_view call = Trim(f.Get(kCall));
     if (call.empty()) {
         why = "CALL fehlt";
         return false;
@@ -361,14 +384,14 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     }
 
     std::optional<KestrelBand> band;
-    if (const std::string_view* b = f.Find(kBand); b != nullptr && !TrimAscii(*b).empty()) {
+    if (const std::string_view* b = f.Find(kBand); b != nullptr && !Trim(*b).empty()) {
         band = KestrelBandOfAdif(*b);
         if (!band) {
             why = "Band " + Shown(*b) + " kann Kestrel nicht speichern";
             return false;
         }
     } else if (const std::string_view* freq = f.Find(kFreq);
-               freq != nullptr && !TrimAscii(*freq).empty()) {
+               freq != nullptr && !Trim(*freq).empty()) {
         const auto mhz = ParseNumber(*freq);
         band = mhz ? KestrelBandOfFrequency(*mhz) : std::nullopt;
         if (!band) {
@@ -385,9 +408,9 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     const KestrelModeResult mode =
         KestrelModeOf(f.Get(kMode), f.Get(kSubmode), f.Get(kAppMode));
     if (!mode.storable) {
-        std::string shown(TrimAscii(f.Get(kMode)));
-        if (!TrimAscii(f.Get(kSubmode)).empty()) {
-            shown += "/" + std::string(TrimAscii(f.Get(kSubmode)));
+        std::string shown(Trim(f.Get(kMode)));
+        if (!Trim(f.Get(kSubmode)).empty()) {
+            shown += "/" + std::string(Trim(f.Get(kSubmode)));
         }
         why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
         return false;
@@ -395,21 +418,21 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     q.mode = mode.name;
     q.modeIndex = mode.index;
     if (mode.mapped) {
-        d.mappedFrom = UpperCaseAscii(TrimAscii(f.Get(kMode)));
-        const std::string sub = UpperCaseAscii(TrimAscii(f.Get(kSubmode)));
+        d.mappedFrom = UpperCaseAscii(Trim(f.Get(kMode)));
+        const std::string sub = UpperCaseAscii(Trim(f.Get(kSubmode)));
         if (!sub.empty()) {
             d.mappedFrom = d.mappedFrom.empty() ? sub : d.mappedFrom + "/" + sub;
         }
     }
 
-    q.rstSent = TrimAscii(f.Get(kRstSent));
-    q.rstReceived = TrimAscii(f.Get(kRstRcvd));
+    q.rstSent = Trim(f.Get(kRstSent));
+    q.rstReceived = Trim(f.Get(kRstRcvd));
     const std::string_view* appLocator = f.Find(kAppLocator);
-    q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare));
+    q.locator = Trim(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare));
     if (const std::string_view* own = f.Find(kAppMyLocator)) {
-        q.ownLocator = TrimAscii(*own);
+        q.ownLocator = Trim(*own);
     } else if (const std::string_view* grid = f.Find(kMyGridsquare)) {
-        q.ownLocator = TrimAscii(*grid);
+        q.ownLocator = Trim(*grid);
     } else {
         q.ownLocator = station.myLocator;
     }
@@ -444,21 +467,21 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         q.infoText = *info;
     } else if (const std::string_view* srx = f.Find(kSrxString)) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
-        q.infoText = TrimAscii(*srx);
+        q.infoText = Trim(*srx);
     } else {
-        q.infoText = TrimAscii(f.Get(kSrx));
+        q.infoText = Trim(f.Get(kSrx));
     }
     q.infoMark.Set(IsYes(f.Get(kAppInfoMark)));
     q.portable.Set(IsYes(f.Get(kAppPortable)));
     q.mobile.Set(IsYes(f.Get(kAppMobile)));
     q.qslAn.Set(IsYes(f.Get(kQslSent)));
-    const std::string_view rcvd = TrimAscii(f.Get(kQslRcvd));
+    const std::string_view rcvd = Trim(f.Get(kQslRcvd));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(f.Preferred(kName, kNameIntl));
-    m.qth = TrimAscii(f.Preferred(kQth, kQthIntl));
-    m.dok = TrimAscii(f.Get(kDarcDok));
+    m.name = Trim(f.Preferred(kName, kNameIntl));
+    m.qth = Trim(f.Preferred(kQth, kQthIntl));
+    m.dok = Trim(f.Get(kDarcDok));
     m.yl.Set(IsYes(f.Get(kAppYl)));
     m.locator = q.locator.View();
     m.datum = q.datum.View();
@@ -656,7 +679,7 @@ class Planner {
         if (!ConvertRecord(fields, station_, Draft{q, master_, mappedFrom_}, why_)) {
             plan_.qsos.pop_back();
             s.refused.push_back(
-                {r.number, std::string(TrimAscii(fields.Get(kCall))), Cp1252FromUtf8(why_)});
+                {r.number, std::string(Trim(fields.Get(kCall))), Cp1252FromUtf8(why_)});
             return;
         }
         // The duplicate table is large: its slot is on the way while the station's latest

@@ -31,6 +31,20 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+// A byte of an ADI field name: 1 for a name character, 3 for a lower-case letter, 0 else.
+constexpr std::array<std::uint8_t, 256> kNameBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 'a' && c <= 'z') {
+            table[static_cast<std::size_t>(c)] = 3;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.') {
+            table[static_cast<std::size_t>(c)] = 1;
+        }
+    }
+    return table;
+}();
+
 // What a byte is in an ADI tag.
 enum class TagChar : std::uint8_t { Other, Name, Lower, Colon };
 constexpr std::array<TagChar, 256> kTagChars = [] {
@@ -49,6 +63,18 @@ constexpr std::array<TagChar, 256> kTagChars = [] {
     }
     return table;
 }();
+
+// The next "<" from pos on, or npos. In a file as programs write it the next tag is a
+// byte or two away, nearer than a library call pays for.
+std::size_t NextTag(std::string_view text, std::size_t pos) {
+    const std::size_t near = std::min(text.size(), pos + 8);
+    for (std::size_t p = pos; p < near; ++p) {
+        if (text[p] == '<') {
+            return p;
+        }
+    }
+    return near == text.size() ? std::string_view::npos : text.find('<', near);
+}
 
 // The decimal digits of an ADI length, as std::from_chars reads them whole; false for any
 // other text, and for a number beyond size_t.
@@ -274,7 +300,7 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
     bool stopped = false;
     std::size_t pos = 0;
     while (true) {
-        const std::size_t lt = text.find('<', pos);
+        const std::size_t lt = NextTag(text, pos);
         if (lt == std::string_view::npos) {
             break;
         }
@@ -284,15 +310,16 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         const std::size_t tagEnd = std::min(text.size(), lt + 258);
         std::size_t p = lt + 1;
         // The name up to the first colon, then the rest of the tag.
-        bool lower = false;
+        std::uint8_t seen = 0;
         while (p < tagEnd) {
-            const TagChar kind = kTagChars[static_cast<unsigned char>(text[p])];
-            if (kind != TagChar::Name && kind != TagChar::Lower) {
+            const std::uint8_t bits = kNameBits[static_cast<unsigned char>(text[p])];
+            if (bits == 0) {
                 break;
             }
-            lower = lower || kind == TagChar::Lower;
+            seen |= bits;
             ++p;
         }
+        const bool lower = (seen & 2) != 0;
         std::size_t colon = std::string_view::npos;  // from lt + 1
         if (p < tagEnd && text[p] == ':') {
             colon = p - lt - 1;
