@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(path, rest);
     (void)LookupDxccInFile(path, word);
     (void)LookupDokInFile(path, word);
+    const std::string calls[] = {std::string(word), std::string(word.substr(0, word.size() / 2))};
+    (void)LookupDxccCountries(path, calls);
     try {
         (void)ConvertCtyToDxcc(fuzz::AsView(data, size));
     } catch (const CtyFormatError&) {

@@ -16,7 +16,6 @@
 #include "core/interchange/interchange_error.h"
 #include "core/interchange/log_snapshot.h"
 #include "core/refdb/dxcc_lookup.h"
-#include "core/refdb/text_lines.h"
 
 namespace kestrel {
 namespace {
@@ -262,6 +261,21 @@ std::optional<std::string_view> EdiBandName(std::string_view kestrelBand) {
 EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
                          const StationSettings& station, const EdiOptions& options,
                          const DxccResolver& dxcc) {
+    return BuildEdiExportResolvingAll(
+        qsos, masters, station, options, [&dxcc](std::span<const std::string> calls) {
+            std::vector<std::optional<std::string>> countries;
+            countries.reserve(calls.size());
+            for (const std::string& call : calls) {
+                countries.push_back(dxcc ? dxcc(call) : std::nullopt);
+            }
+            return countries;
+        });
+}
+
+EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
+                                     std::span<const MasterRecord> masters,
+                                     const StationSettings& station, const EdiOptions& options,
+                                     const DxccBatchResolver& dxcc) {
     EdiExport result;
     for (const auto& [key, value] : options.header) {
         if (!CanonicalEdiKey(key)) {
@@ -322,11 +336,26 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
         contest = ContestNameOf(selected.front().qso->bemerkung.View());
     }
 
+    // The country of each call, all looked up at once, in the order of the calls' first
+    // QSOs (the only ones that count a country).
+    std::map<std::string, std::optional<std::string>> countryCache;
+    if (dxcc) {
+        std::vector<std::string> distinct;
+        for (const Selected& s : selected) {
+            std::string call = Clean(UpperCaseAscii(s.qso->call.View()));
+            if (countryCache.try_emplace(call).second) {
+                distinct.push_back(std::move(call));
+            }
+        }
+        std::vector<std::optional<std::string>> found = dxcc(distinct);
+        for (std::size_t c = 0; c < distinct.size() && c < found.size(); ++c) {
+            countryCache[distinct[c]] = std::move(found[c]);
+        }
+    }
     std::set<std::string> calls;
     std::set<std::string> squares;
     std::set<std::string> exchanges;
     std::set<std::string> countries;
-    std::map<std::string, std::optional<std::string>> countryCache;
     std::int64_t points = 0;
     std::size_t valid = 0;
     std::int64_t odxKm = -1;
@@ -370,11 +399,9 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
             }
             newExchange = !dok.empty() && exchanges.insert(dok).second;
             newSquare = wwl.size() >= 4 && squares.insert(wwl.substr(0, 4)).second;
-            auto [it, inserted] = countryCache.try_emplace(call);
-            if (inserted && dxcc) {
-                it->second = dxcc(call);
-            }
-            newCountry = it->second.has_value() && countries.insert(*it->second).second;
+            const auto it = countryCache.find(call);
+            newCountry = it != countryCache.end() && it->second.has_value() &&
+                         countries.insert(*it->second).second;
         } else {
             ++result.duplicates;
         }
@@ -489,31 +516,13 @@ EdiExport ExportEdi(const LogPaths& log, const StationSettings& station, const E
                     const std::string& baseDir) {
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    // The database is read once into memory for all calls of the export; a contest log has
-    // hundreds of calls, and the file has thousands of lines.
-    struct PrefixLine {
-        std::string prefix;
-        std::string country;
-    };
-    std::vector<PrefixLine> prefixes;
-    ForEachLine(DxccDatabasePath(baseDir), [&prefixes](std::string_view line) {
-        constexpr std::size_t kCountryColumns = 26;
-        constexpr std::size_t kPrefixColumn = 34;
-        if (line.size() >= kPrefixColumn) {
-            prefixes.push_back({std::string(line.substr(kPrefixColumn - 1)),
-                                std::string(line.substr(0, kCountryColumns))});
-        }
-    });
-    return BuildEdiExport(qsos, masters, station, options,
-                          [&prefixes](std::string_view call) -> std::optional<std::string> {
-                              // The last match is the most specific, as in the lookup.
-                              for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-                                  if (!call.empty() && call.starts_with(it->prefix)) {
-                                      return it->country;
-                                  }
-                              }
-                              return std::nullopt;
-                          });
+    // A contest log has hundreds of calls and the database thousands of lines: it is read
+    // once for all calls of the export.
+    const std::string dxccPath = DxccDatabasePath(baseDir);
+    return BuildEdiExportResolvingAll(qsos, masters, station, options,
+                                      [&dxccPath](std::span<const std::string> calls) {
+                                          return LookupDxccCountries(dxccPath, calls);
+                                      });
 }
 
 }  // namespace kestrel

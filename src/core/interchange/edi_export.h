@@ -66,6 +66,9 @@ std::optional<std::string_view> EdiBandName(std::string_view kestrelBand);
 
 // The DXCC country of a call, or nullopt when unknown.
 using DxccResolver = std::function<std::optional<std::string>(std::string_view call)>;
+// The DXCC countries of many calls, one for each call in its order.
+using DxccBatchResolver =
+    std::function<std::vector<std::optional<std::string>>(std::span<const std::string> calls)>;
 
 struct EdiExport {
     std::string content;  // Windows-1252, CRLF line ends
@@ -90,6 +93,12 @@ std::string MissingRequiredText(const std::vector<std::string_view>& keys);
 EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,
                          const StationSettings& station, const EdiOptions& options,
                          const DxccResolver& dxcc);
+// The same with the countries of all distinct calls asked for at once, in the order of their
+// first QSOs.
+EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
+                                     std::span<const MasterRecord> masters,
+                                     const StationSettings& station, const EdiOptions& options,
+                                     const DxccBatchResolver& dxcc);
 
 // Reads the log; DXCC countries from the base directory's database, read once for all calls.
 EdiExport ExportEdi(const LogPaths& log, const StationSettings& station, const EdiOptions& options,

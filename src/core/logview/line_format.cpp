@@ -1,6 +1,6 @@
 #include "core/logview/line_format.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,83 +12,108 @@ namespace kestrel {
 namespace {
 
 // The list windows format ten lines per page turn, so a line is put together in a buffer on
-// the stack, the columns padded in place, and copied into its text once. Every column has a
-// bounded width (the record's field capacity or the column width), and the buffer holds the
-// widest line the record can give.
-class LineBuffer {
+// the stack and copied into its text once. A record's field is copied with its whole
+// capacity and the blanks of its column written in one go, both of a size known when
+// compiling: a few stores each instead of copies of a length known only at run time. What
+// such a store writes past the field is overwritten by the next column or not taken.
+//
+// The buffer is a separate object from the writer, so that the write position stays in a
+// register instead of being reloaded after every store into the line.
+class LineWriter {
   public:
-    void Append(std::string_view text) {
-        std::memcpy(buf_ + size_, text.data(), text.size());
-        size_ += text.size();
+    // Every column is at most its field's capacity or its width wide, and a store writes at
+    // most both past the end: far less than this for the fifteen columns of a line.
+    using Buffer = char[1024];
+    explicit LineWriter(Buffer& buffer) : begin_(buffer), end_(buffer) {}
+
+    template <std::size_t K>
+    void Append(const char (&literal)[K]) {
+        std::memcpy(end_, literal, K - 1);
+        end_ += K - 1;
     }
-    void Append(char c) { buf_[size_++] = c; }
-    void AppendPadded(std::string_view text, std::size_t width) {
-        Append(text);
-        Blanks(width, text.size());
+    void Append(char c) { *end_++ = c; }
+    template <std::size_t N>
+    void Append(const FixedString<N>& field) {
+        std::memcpy(end_, field.chars.data(), N);
+        end_ += field.View().size();
     }
-    void AppendNumber(std::uint32_t number, std::size_t width) {
-        char digits[10];
-        const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), number);
-        const auto size = static_cast<std::size_t>(end - digits);
-        Blanks(width, size);
-        Append(std::string_view(digits, size));
+    // The field and blanks up to width; a longer field is kept whole.
+    template <std::size_t Width, std::size_t N>
+    void AppendPadded(const FixedString<N>& field) {
+        const std::size_t length = field.View().size();
+        std::memcpy(end_, field.chars.data(), N);
+        std::memset(end_ + length, ' ', Width);
+        end_ += std::max(length, Width);
     }
-    [[nodiscard]] std::string_view View() const { return {buf_, size_}; }
-    char& Front() { return buf_[0]; }
+    // Right-aligned in width columns; a wider number keeps all its digits. The digits are
+    // written from the right straight into the line.
+    template <std::size_t Width>
+    void AppendNumber(std::uint32_t number) {
+        std::size_t count = 1;
+        for (std::uint32_t rest = number / 10; rest != 0; rest /= 10) {
+            ++count;
+        }
+        std::memset(end_, ' ', Width);
+        end_ += std::max(count, Width);
+        char* digit = end_;
+        do {
+            *--digit = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+    }
+    [[nodiscard]] std::string_view View() const {
+        return {begin_, static_cast<std::size_t>(end_ - begin_)};
+    }
+    char& Front() { return *begin_; }
 
   private:
-    void Blanks(std::size_t width, std::size_t used) {
-        if (used < width) {
-            std::memset(buf_ + size_, ' ', width - used);
-            size_ += width - used;
-        }
-    }
-
-    // Every text of a record is at most 255 bytes; no line has more than fifteen columns.
-    char buf_[16 * 256];
-    std::size_t size_ = 0;
+    char* begin_;
+    char* end_;
 };
 
 }  // namespace
 
 std::string FormatSummaryLine(const QsoRecord& record, std::uint32_t number) {
-    LineBuffer line;
-    line.AppendNumber(number, 5);
+    LineWriter::Buffer buffer;
+    LineWriter line(buffer);
+    line.AppendNumber<5>(number);
     line.Append("  ");
-    line.Append(record.datum.View());
+    line.Append(record.datum);
     line.Append("  ");
-    line.Append(record.startTime.View());
+    line.Append(record.startTime);
     line.Append("  ");
-    line.AppendPadded(record.call.View(), 10);
-    line.AppendPadded(record.rstSent.View(), 3);
+    line.AppendPadded<10>(record.call);
+    line.AppendPadded<3>(record.rstSent);
     line.Append(' ');
-    line.AppendPadded(record.rstReceived.View(), 3);
+    line.AppendPadded<3>(record.rstReceived);
     line.Append(' ');
-    line.AppendPadded(record.mode.View(), 5);
-    line.AppendPadded(record.locator.View(), 6);
+    line.AppendPadded<5>(record.mode);
+    line.AppendPadded<6>(record.locator);
     line.Append("  ");
-    line.AppendNumber(record.qrb.Get(), 0);
+    line.AppendNumber<0>(record.qrb.Get());
     return std::string(line.View());
 }
 
 void AssignListLine(std::string& out, const QsoRecord& record, std::uint32_t number) {
-    LineBuffer line;
+    LineWriter::Buffer buffer;
+    LineWriter line(buffer);
     // One column more than the number needs, so that the info mark takes the place of a
     // padding blank and never hides a digit of a five-digit number.
     const bool mark = record.infoMark.Get();
-    line.AppendNumber(number, 6);
+    line.AppendNumber<6>(number);
     line.Append("  ");
-    line.Append(record.datum.View());
+    line.Append(record.datum);
     line.Append("  ");
-    line.Append(record.startTime.View());
+    line.Append(record.startTime);
     line.Append("  ");
-    line.AppendPadded(record.call.View(), 14);
-    line.AppendPadded(record.rstSent.View(), 6);
-    line.AppendPadded(record.rstReceived.View(), 6);
-    line.AppendPadded(record.locator.View(), 9);
-    line.AppendPadded(record.band.View(), 7);
-    line.AppendPadded(record.mode.View(), 11);
-    line.Append(record.qslAn.Get() ? "x/" : " /");
+    line.AppendPadded<14>(record.call);
+    line.AppendPadded<6>(record.rstSent);
+    line.AppendPadded<6>(record.rstReceived);
+    line.AppendPadded<9>(record.locator);
+    line.AppendPadded<7>(record.band);
+    line.AppendPadded<11>(record.mode);
+    line.Append(record.qslAn.Get() ? 'x' : ' ');
+    line.Append('/');
     if (record.qslAb.Get()) {
         line.Append('x');
     }

@@ -1,6 +1,8 @@
 #include "core/refdb/dok_lookup.h"
 
-#include "core/refdb/text_lines.h"
+#include <vector>
+
+#include "core/refdb/database_scan.h"
 
 namespace kestrel {
 namespace {
@@ -22,16 +24,26 @@ std::optional<std::string> LookupDokInFile(const std::string& path, std::string_
     if (dok.empty()) {
         return std::nullopt;
     }
+    // Only lines that begin with the DOK's first two characters can match.
+    CandidateTest test;
+    test.column = 0;
+    test.first = dok[0];
+    if (dok.size() > 1) {
+        test.checkNext = true;
+        test.next[0] = test.next[1] = test.next[2] = dok[1];
+    }
+    // A prefix test: "B1" also matches the lines of B10 to B19, and the last one wins.
     std::optional<std::string> caption;
-    ForEachLine(path, [&](std::string_view line) {
-        // A prefix test: "B1" also matches the lines of B10 to B19, and the last one wins.
-        if (!line.starts_with(dok)) {
-            return;
+    ScanDatabase(path, test, [&](std::string_view line) {
+        if (line.starts_with(dok)) {
+            const std::string_view club = line.size() >= kClubColumn
+                                              ? line.substr(kClubColumn - 1, kClubColumns)
+                                              : std::string_view();
+            if (!caption) {
+                caption.emplace("OV: ");
+            }
+            caption->replace(4, std::string::npos, club);
         }
-        const std::string_view club = line.size() >= kClubColumn
-                                          ? line.substr(kClubColumn - 1, kClubColumns)
-                                          : std::string_view();
-        caption = "OV: " + std::string(club);
     });
     return caption;
 }

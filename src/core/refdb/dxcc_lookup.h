@@ -3,8 +3,10 @@
 // country name in columns 1 to 26, the prefix from column 34 to the end of the line.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -19,5 +21,11 @@ std::string DxccDatabasePath(const std::string& baseDir);
 // error throws IoError.
 std::optional<std::string> LookupDxcc(const std::string& baseDir, std::string_view call);
 std::optional<std::string> LookupDxccInFile(const std::string& path, std::string_view call);
+
+// The countries (columns 1 to 26, without "Land: ") of many calls by the same rule, one for
+// each call in its order, from one read of the database: an export resolves all its calls
+// at once. nullopt for a call no line matches; all nullopt when the file is missing.
+std::vector<std::optional<std::string>> LookupDxccCountries(const std::string& path,
+                                                            std::span<const std::string> calls);
 
 }  // namespace kestrel

@@ -1,11 +1,67 @@
 #include "core/store/qso_page.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
+#include "core/common/errors.h"
 #include "core/store/record_file.h"
 
 namespace kestrel {
+namespace {
+
+// The page's one open file, closed on every way out. A page turn costs little more than its
+// system calls, so it holds no copy of the path as a RecordFile would.
+class PageFile {
+  public:
+    explicit PageFile(const std::string& path)
+        : fd_(OpenRegularFile(path, O_RDONLY)), path_(path) {}
+    ~PageFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    [[nodiscard]] bool Exists() const { return fd_ >= 0; }
+    // Up to size bytes at offset; fewer only where the file ends.
+    std::size_t ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
+        auto* p = static_cast<char*>(data);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd_, p + done, size - done,
+                                      static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw IoError(errno, path_);
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    void Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            throw IoError(errno, path_);
+        }
+    }
+
+  private:
+    int fd_;
+    const std::string& path_;
+};
+
+}  // namespace
 
 std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recordNumbers,
                         std::span<QsoRecord> slots) {
@@ -16,8 +72,8 @@ std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recor
             std::memset(static_cast<void*>(&slots[from]), 0, (to - from) * kSize);
         }
     };
-    auto file = RecordFile::OpenExisting(log.logPath, false);
-    if (!file) {
+    PageFile file(log.logPath);
+    if (!file.Exists()) {
         blank(0, slots.size());
         return 0;
     }
@@ -38,13 +94,13 @@ std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recor
         }
         const std::int64_t offset =
             static_cast<std::int64_t>(recordNumbers[i]) * static_cast<std::int64_t>(kSize);
-        const std::size_t got = file->ReadUpTo(offset, &slots[i], (end - i) * kSize);
+        const std::size_t got = file.ReadUpTo(offset, &slots[i], (end - i) * kSize);
         const std::size_t whole = got / kSize;
         blank(i + whole, end);
         read += whole;
         i = end;
     }
-    file->Close();
+    file.Close();
     return read;
 }
 

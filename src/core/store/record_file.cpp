@@ -16,7 +16,8 @@ namespace {
 
 // Opens without waiting for a writer (a FIFO) or a device, then keeps only regular files: a
 // pipe, folder or device where a log or settings file belongs is refused at once.
-int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
+int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0,
+                    std::int64_t* size = nullptr) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
@@ -36,18 +37,21 @@ int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    // Regular files ignore the flag, but the reads and writes below must block as usual.
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) {
-        (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // Regular files ignore the flag, but the reads and writes below must block as usual. Of
+    // the flags F_SETFL changes, the file holds none but those it was just opened with, so
+    // setting these without O_NONBLOCK spares asking for them first: every record operation
+    // opens its file.
+    (void)::fcntl(fd, F_SETFL, flags);
+    if (size != nullptr) {
+        *size = static_cast<std::int64_t>(st.st_size);
     }
     return fd;
 }
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
-    const int fd = OpenNonBlocking(path, flags, static_cast<mode_t>(mode));
+int OpenRegularFile(const std::string& path, int flags, unsigned mode, std::int64_t* size) {
+    const int fd = OpenNonBlocking(path, flags, static_cast<mode_t>(mode), size);
     if (fd < 0 && errno != ENOENT) {
         ThrowIoError(errno, path);
     }

@@ -105,6 +105,31 @@ TEST(EdiExport, OneBandInTheRangeMatchesTheHandCheckedFile) {
     EXPECT_TRUE(e.missingRequired.empty());
 }
 
+// The export asks for the countries once, for all distinct calls of the band and range in the
+// order of their first QSOs, so that the database is read in one pass; the file is the one the
+// calls looked up one by one give.
+TEST(EdiExport, AsksForAllCountriesAtOnce) {
+    const ContestLog log;
+    int asked = 0;
+    std::vector<std::string> calls;
+    const EdiExport e =
+        BuildEdiExportResolvingAll(log.qsos, log.masters, log.station, TwoMetreEvening(),
+                                   [&](std::span<const std::string> distinct) {
+                                       ++asked;
+                                       calls.assign(distinct.begin(), distinct.end());
+                                       std::vector<std::optional<std::string>> countries;
+                                       for (const std::string& call : distinct) {
+                                           countries.push_back(Country(call));
+                                       }
+                                       return countries;
+                                   });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"DL1ABC", "OK1XYZ", "DL3GHI"}));
+    EXPECT_EQ(
+        e.content,
+        BuildEdiExport(log.qsos, log.masters, log.station, TwoMetreEvening(), Country).content);
+}
+
 // The contest rule is not the log's QRB: 111.2 km per degree against 40009/360, the distance
 // cut to whole kilometres.
 TEST(EdiExport, ContestDistanceFollowsTheIaruRule) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/common/errors.h"
+#include "core/refdb/database_scan.h"
 #include "core/refdb/dok_lookup.h"
 #include "core/refdb/dxcc_lookup.h"
 #include "support/temp_dir.h"
@@ -103,6 +106,122 @@ TEST_F(ReferenceDatabases, ReadsLinesLongerThanItsReadBlock) {
     EXPECT_EQ(LookupDxcc(base.Base(), "OE1A"), "Land: Austria                   ");
 }
 
+// The rules as plainly as they can be written: every line in file order, its line end
+// dropped, the last matching line wins.
+std::vector<std::string> PlainLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) {
+        if (line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<std::string> PlainDxcc(const std::string& text, const std::string& call) {
+    std::optional<std::string> caption;
+    for (const std::string& line : PlainLines(text)) {
+        if (line.size() >= 34 && call.starts_with(line.substr(33))) {
+            caption = "Land: " + line.substr(0, 26);
+        }
+    }
+    return caption;
+}
+
+std::optional<std::string> PlainDok(const std::string& text, const std::string& dok) {
+    std::optional<std::string> caption;
+    for (const std::string& line : PlainLines(text)) {
+        if (!dok.empty() && line.starts_with(dok)) {
+            caption = "OV: " + (line.size() >= 30 ? line.substr(29, 30) : std::string());
+        }
+    }
+    return caption;
+}
+
+// Databases of lines around the prefix column, with CRs and LFs in odd places, short lines,
+// lines longer than a read and files both far below and far above the 64 bytes the scan
+// compares at once: whatever the file, the look-ups give what the plain rules give.
+TEST_F(ReferenceDatabases, LookupsAgreeWithThePlainRulesOnRandomDatabases) {
+    std::mt19937 random(15);
+    const auto pick = [&random](std::string_view from) { return from[random() % from.size()]; };
+    const std::string path = (base.Path() / "db.txt").string();
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % (round % 20 == 0 ? 3000 : 40));
+        for (int i = 0; i < lines; ++i) {
+            std::size_t length = random() % 5 == 0 ? random() % 40 : 30 + random() % 12;
+            if (random() % 500 == 0) {
+                length = 70'000;
+            }
+            for (std::size_t k = 0; k < length; ++k) {
+                text += random() % 8 == 0 ? pick("DL\r\n A") : pick("DLK0123");
+            }
+            text += std::array<const char*, 3>{"\n", "\r\n", ""}[random() % 3];
+        }
+        WriteBytes(path, text);
+        std::vector<std::string> calls;
+        for (int c = 0; c < 8; ++c) {
+            std::string call;
+            if (c < 6 || text.size() < 50) {
+                for (std::size_t n = random() % 6; n > 0; --n) {
+                    call += pick("DLK0\r A");
+                }
+            } else {
+                call = text.substr(random() % (text.size() - 40), 2 + random() % 6);
+            }
+            EXPECT_EQ(LookupDxccInFile(path, call), PlainDxcc(text, call)) << round << " " << call;
+            EXPECT_EQ(LookupDokInFile(path, call), PlainDok(text, call)) << round << " " << call;
+            calls.push_back(call);
+        }
+        const auto countries = LookupDxccCountries(path, calls);
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            const auto caption = PlainDxcc(text, calls[c]);
+            EXPECT_EQ(countries[c], caption ? std::optional(caption->substr(6)) : std::nullopt)
+                << round << " " << calls[c];
+        }
+    }
+}
+
+// Each processor takes the widest comparison it has; all of them must find the same lines,
+// at the start of the text, across every 16-, 32- and 64-byte step and at its end.
+TEST(DatabaseScan, EveryKernelFindsTheSameCandidates) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string text(random() % 300, 'x');
+        for (char& c : text) {
+            c = "AB\n\rx"[random() % 5];
+        }
+        CandidateTest test;
+        test.column = random() % 5 == 0 ? 0 : random() % 40;
+        test.first = 'A';
+        test.checkNext = random() % 2 == 0;
+        test.next[0] = 'B';
+        test.next[1] = '\r';
+        test.next[2] = '\n';
+        std::vector<std::size_t> expected;
+        FindCandidateLinesWith(ScanKernel::Scalar, text, test, expected);
+        for (const ScanKernel kernel : SupportedScanKernels()) {
+            std::vector<std::size_t> found;
+            FindCandidateLinesWith(kernel, text, test, found);
+            EXPECT_EQ(found, expected)
+                << "kernel " << static_cast<int>(kernel) << ", round " << round;
+        }
+    }
+}
+
 TEST_F(ReferenceDatabases, DokPrefixMatchLastWinsAndClubColumns) {
     struct Case {
         std::vector<std::string> lines;
@@ -142,9 +261,9 @@ TEST_F(ReferenceDatabases, ReadErrorIsAnIoErrorWithItsNumber) {
         FAIL() << "no IoError";
     } catch (const IoError& e) {
         EXPECT_EQ(e.ErrorNumber(), EISDIR);
-        EXPECT_EQ(std::string(e.what()),
-                  "E/A-Fehler 21\nDatei: " + base.Base() + "DatenBanken/Kestrel.dxcc\n"
-                  "Das ist ein Ordner, keine Datei");
+        EXPECT_EQ(std::string(e.what()), "E/A-Fehler 21\nDatei: " + base.Base() +
+                                             "DatenBanken/Kestrel.dxcc\n"
+                                             "Das ist ein Ordner, keine Datei");
     }
     if (!test::IgnoresPermissions()) {
         WriteDok(Lines({DokLine("B01", "x")}));
