@@ -562,32 +562,45 @@ std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scr
     return UpperName(text, tag.name, lasting, tag.upper);
 }
 
-// The field names of elements with attributes (APP, USERDEF) by the tag as written: a file
-// repeats the same few of them for every record.
-class AttributeFieldNames {
+// Tags with attributes (APP, USERDEF) as ParseTag reads them, and the field each opens, by
+// the tag as written: a file repeats the same few of them for every record.
+class KnownTags {
   public:
-    // The name of the field that an element with attributes opens.
-    std::string_view Of(const XmlTag& tag, std::string_view written, AdifText& text,
-                        std::string& scratch, bool lasting) {
-        for (const Entry& e : entries_) {
-            if (e.written == written) {
-                return e.name;
+    struct Tag {
+        std::string written;
+        XmlTag::Kind kind = XmlTag::Open;
+        std::size_t nameFrom = 0;  // where the name lies in written
+        std::size_t nameSize = 0;
+        std::string_view fieldName;  // kept in the document's text
+    };
+
+    [[nodiscard]] const Tag* Find(std::string_view written) const {
+        for (const Tag& t : tags_) {
+            if (t.written == written) {
+                return &t;
             }
         }
+        return nullptr;
+    }
+
+    // The field name for tag, ParseTag's reading of written, remembered with it while there
+    // is room.
+    std::string_view Remember(std::string_view written, const XmlTag& tag, AdifText& text,
+                              std::string& scratch, bool lasting) {
         const std::string_view name = FieldNameOf(tag, text, scratch, lasting);
-        if (entries_.size() == kMost) {
+        if (tags_.size() == kMost) {
             return name;
         }
-        return entries_.emplace_back(Entry{std::string(written), text.KeepName(name)}).name;
+        return tags_
+            .emplace_back(Tag{std::string(written), tag.kind,
+                              static_cast<std::size_t>(tag.name.data() - written.data()),
+                              tag.name.size(), text.KeepName(name)})
+            .fieldName;
     }
 
   private:
     static constexpr std::size_t kMost = 64;
-    struct Entry {
-        std::string written;
-        std::string_view name;  // kept in the document's text
-    };
-    std::vector<Entry> entries_;
+    std::vector<Tag> tags_;
 };
 
 // What a byte is in the name of a plain tag: kStop ends it, or makes the tag no plain one.
@@ -665,7 +678,7 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
     bool fieldDecoded = false;
     std::string fieldValue;
     std::string scratch;
-    AttributeFieldNames attributeNames;
+    KnownTags knownTags;
     bool inField = false;
     XmlTag tag;
     const auto fail = [&doc](const std::string& what) {
@@ -701,6 +714,8 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         // else (comments, CDATA, attributes, anything odd) below.
         const std::string_view rest = text.substr(lt);
         std::string_view written;  // the inside of a tag that is not plain
+        bool hasAttributes = false;
+        std::string_view attributeField;  // the field a tag with attributes opens
         if (ReadPlainTag(text, lt, tag, pos)) {
             // tag and pos are set
         } else if (rest.starts_with("<!--")) {
@@ -741,25 +756,38 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             }
             pos = gt + 1;
             written = text.substr(lt + 1, gt - lt - 1);
-            if (!ParseTag(written, tag)) {
+            if (const KnownTags::Tag* known = knownTags.Find(written)) {
+                tag.kind = known->kind;
+                tag.name = written.substr(known->nameFrom, known->nameSize);
+                tag.upper = false;
+                tag.attributes.clear();
+                hasAttributes = true;
+                attributeField = known->fieldName;
+            } else if (!ParseTag(written, tag)) {
                 fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
                      " wird übersprungen.");
                 continue;
+            } else if (!tag.attributes.empty()) {
+                hasAttributes = true;
+                attributeField = knownTags.Remember(written, tag, store, scratch, lasting);
             }
         }
         // A field as nearly every file writes it, <NAME>text</NAME> with no entity in the text
         // and the name closed as it was opened, goes in at once; what the steps below would
         // make of it is the same.
-        if (written.empty() && tag.kind == XmlTag::Open && inRecord && !inField &&
-            stack.size() == recordDepth && stack.size() < 64 && !SameName(tag.name, "APP") &&
-            !SameName(tag.name, "USERDEF")) {
+        if (tag.kind == XmlTag::Open && inRecord && !inField && stack.size() == recordDepth &&
+            stack.size() < 64 &&
+            (hasAttributes || (written.empty() && !SameName(tag.name, "APP") &&
+                               !SameName(tag.name, "USERDEF")))) {
             bool entity = false;
             const std::size_t valueEnd = TextEnd(text, pos, entity);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
             if (!entity && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
                 text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
                 const std::string_view value = text.substr(pos, valueEnd - pos);
-                const std::string_view name = UpperName(store, tag.name, lasting, tag.upper);
+                const std::string_view name =
+                    hasAttributes ? attributeField
+                                  : UpperName(store, tag.name, lasting, tag.upper);
                 store.AddField(name, converter.Keep(changed, name, value, lasting));
                 pos = closeEnd + 1;
                 continue;
@@ -791,9 +819,8 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
                                  SameName(stack.back(), "RECORDS");
         if (tag.kind == XmlTag::Empty) {
             if (opensField) {
-                store.AddField(tag.attributes.empty()
-                                   ? FieldNameOf(tag, store, scratch, lasting)
-                                   : attributeNames.Of(tag, written, store, scratch, lasting),
+                store.AddField(hasAttributes ? attributeField
+                                             : FieldNameOf(tag, store, scratch, lasting),
                                std::string_view());
             } else if (opensRecord && !out.Close(changed)) {
                 return;
@@ -807,9 +834,8 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             break;
         }
         if (opensField) {
-            fieldName = tag.attributes.empty()
-                            ? FieldNameOf(tag, store, scratch, lasting)
-                            : attributeNames.Of(tag, written, store, scratch, lasting);
+            fieldName =
+                hasAttributes ? attributeField : FieldNameOf(tag, store, scratch, lasting);
         }
         stack.push_back(tag.name);
         if (opensRecord) {
