@@ -657,7 +657,8 @@ class Planner {
         : existingMasters_(existingMasters),
           station_(station),
           seen_(existingQsos.size() + expectedRecords),
-          latest_(std::min<std::size_t>(existingQsos.size() + expectedRecords, 1 << 16)) {
+          // Stations are far fewer than QSOs; the table grows when a file has more.
+          latest_(std::min<std::size_t>(existingQsos.size() + expectedRecords / 8, 1 << 16)) {
         // The planned QSOs and master records for the whole file at once, so that they are
         // not moved while they grow (the room not filled costs nothing).
         plan_.qsos.reserve(expectedRecords);
