@@ -45,21 +45,13 @@ constexpr std::array<std::uint8_t, 256> kNameBits = [] {
     return table;
 }();
 
-// What a byte is in an ADI tag.
-enum class TagChar : std::uint8_t { Other, Name, Lower, Colon };
-constexpr std::array<TagChar, 256> kTagChars = [] {
-    std::array<TagChar, 256> table{};
+// The bytes an ADI tag may hold between "<" and ">": name characters, ":" and the type.
+constexpr std::array<bool, 256> kTagBytes = [] {
+    std::array<bool, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        TagChar kind = TagChar::Other;
-        if (c >= 'a' && c <= 'z') {
-            kind = TagChar::Lower;
-        } else if (c == ':') {
-            kind = TagChar::Colon;
-        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-                   c == '.') {
-            kind = TagChar::Name;
-        }
-        table[static_cast<std::size_t>(c)] = kind;
+        table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                                             c == '.' || c == ':';
     }
     return table;
 }();
@@ -324,7 +316,7 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         if (p < tagEnd && text[p] == ':') {
             colon = p - lt - 1;
             ++p;
-            while (p < tagEnd && kTagChars[static_cast<unsigned char>(text[p])] != TagChar::Other) {
+            while (p < tagEnd && kTagBytes[static_cast<unsigned char>(text[p])]) {
                 ++p;
             }
         }
