@@ -96,7 +96,7 @@ class Utf8Fields {
 
     // The field's text in Windows-1252; a text that loses characters on the way is noted with
     // its original among the record's changed texts.
-    // lasting: the bytes stay as long as the document (they are its source).
+    // lasting: utf8 stays valid for as long as the field is used.
     std::string_view Keep(std::vector<AdifChangedText>& changed, std::string_view name,
                           std::string_view utf8, bool lasting) {
         if (IsAsciiOnly(utf8)) {
@@ -162,9 +162,10 @@ char* AdifText::Room(std::size_t size) {
     if (size > left_) {
         if (size > kTextBlock / 4) {
             // A long text gets a block of its own, so the current block stays in use.
-            return blocks_.emplace_back(std::make_unique<char[]>(size)).get();
+            return blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
         }
-        block_ = free_ = blocks_.emplace_back(std::make_unique<char[]>(kTextBlock)).get();
+        block_ = free_ =
+            blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kTextBlock)).get();
         left_ = kTextBlock;
     }
     char* at = free_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -269,11 +270,25 @@ void LogTransaction::Apply() {
             f.StartWriteback();
         }
     }
+    // Each file flushed, then the folder entry of each file this change created, once per
+    // folder: the same guarantee as a folder flush after every file (all of them are durable
+    // before the journal goes), with fewer flushes when a change creates a whole log.
+    std::vector<std::string> createdIn;  // a file of each such folder
     for (RecordFile& f : open) {
-        if (durability_ == Durability::Synced) {
-            f.Sync();
+        if (durability_ == Durability::Synced && f.SyncContents()) {
+            const std::string& path = f.Path();
+            const std::string_view folder(path.data(), path.find_last_of('/') + 1);
+            const bool known = std::any_of(createdIn.begin(), createdIn.end(), [&](const std::string& p) {
+                return std::string_view(p.data(), p.find_last_of('/') + 1) == folder;
+            });
+            if (!known) {
+                createdIn.push_back(path);
+            }
         }
         f.Close();
+    }
+    for (const std::string& path : createdIn) {
+        SyncDirectoryOf(path);
     }
 }
 

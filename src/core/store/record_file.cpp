@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -172,6 +173,14 @@ void RecordFile::Sync() {
         SyncDirectoryOf(path_);
         created_ = false;
     }
+}
+
+bool RecordFile::SyncContents() {
+    IoPoint(IoCall::Sync, path_);
+    if (::fsync(fd_) != 0) {
+        throw IoError(errno, path_);
+    }
+    return std::exchange(created_, false);
 }
 
 void RecordFile::StartWriteback() {
