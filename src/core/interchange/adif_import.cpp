@@ -347,6 +347,17 @@ std::string Shown(std::string_view cp1252) {
     return quoted;
 }
 
+// Sets a text field of a record just made, whose bytes are all zero still, as
+// FixedString::Assign does, without zeroing them once more.
+template <std::size_t N>
+void SetFresh(FixedString<N>& field, std::string_view text) {
+    const std::size_t n = std::min(text.size(), N);
+    if (n > 0) {
+        std::memcpy(field.chars.data(), text.data(), n);
+    }
+    field.length = static_cast<std::uint8_t>(n);
+}
+
 // The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).
 // False with why set when it cannot; d starts empty.
 bool ConvertRecord(const RecordFields& f, const StationSettings& station, const Draft& d,
@@ -361,7 +372,7 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         why = "Rufzeichen " + Shown(call) + " ist länger als 20 Zeichen";
         return false;
     }
-    q.call = call;
+    SetFresh(q.call, call);
 
     const auto datum = DatumOfAdif(f.Get(kQsoDate));
     if (!datum) {
@@ -380,7 +391,7 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     SetQsoDate(q, *datum);
     SetQsoStartTime(q, *timeOn);
     if (const auto timeOff = TimeOfAdif(f.Get(kTimeOff))) {
-        q.endTime = *timeOff;
+        SetFresh(q.endTime, *timeOff);
     }
 
     std::optional<KestrelBand> band;
@@ -402,7 +413,7 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         why = "weder BAND noch FREQ angegeben";
         return false;
     }
-    q.band = band->name;
+    SetFresh(q.band, band->name);
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
@@ -415,7 +426,7 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
         return false;
     }
-    q.mode = mode.name;
+    SetFresh(q.mode, mode.name);
     q.modeIndex = mode.index;
     if (mode.mapped) {
         d.mappedFrom = UpperCaseAscii(Trim(f.Get(kMode)));
@@ -425,16 +436,16 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         }
     }
 
-    q.rstSent = Trim(f.Get(kRstSent));
-    q.rstReceived = Trim(f.Get(kRstRcvd));
+    SetFresh(q.rstSent, Trim(f.Get(kRstSent)));
+    SetFresh(q.rstReceived, Trim(f.Get(kRstRcvd)));
     const std::string_view* appLocator = f.Find(kAppLocator);
-    q.locator = Trim(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare));
+    SetFresh(q.locator, Trim(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare)));
     if (const std::string_view* own = f.Find(kAppMyLocator)) {
-        q.ownLocator = Trim(*own);
+        SetFresh(q.ownLocator, Trim(*own));
     } else if (const std::string_view* grid = f.Find(kMyGridsquare)) {
-        q.ownLocator = Trim(*grid);
+        SetFresh(q.ownLocator, Trim(*grid));
     } else {
-        q.ownLocator = station.myLocator;
+        SetFresh(q.ownLocator, station.myLocator);
     }
 
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
@@ -459,17 +470,17 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     }
 
     if (const std::string_view* remark = f.Find(kAppRemark)) {
-        q.bemerkung = *remark;
+        SetFresh(q.bemerkung, *remark);
     } else {
-        q.bemerkung = f.Preferred(kComment, kCommentIntl);
+        SetFresh(q.bemerkung, f.Preferred(kComment, kCommentIntl));
     }
     if (const std::string_view* info = f.Find(kAppInfo)) {
-        q.infoText = *info;
+        SetFresh(q.infoText, *info);
     } else if (const std::string_view* srx = f.Find(kSrxString)) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
-        q.infoText = Trim(*srx);
+        SetFresh(q.infoText, Trim(*srx));
     } else {
-        q.infoText = Trim(f.Get(kSrx));
+        SetFresh(q.infoText, Trim(f.Get(kSrx)));
     }
     q.infoMark.Set(IsYes(f.Get(kAppInfoMark)));
     q.portable.Set(IsYes(f.Get(kAppPortable)));
@@ -479,14 +490,14 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = Trim(f.Preferred(kName, kNameIntl));
-    m.qth = Trim(f.Preferred(kQth, kQthIntl));
-    m.dok = Trim(f.Get(kDarcDok));
+    SetFresh(m.name, Trim(f.Preferred(kName, kNameIntl)));
+    SetFresh(m.qth, Trim(f.Preferred(kQth, kQthIntl)));
+    SetFresh(m.dok, Trim(f.Get(kDarcDok)));
     m.yl.Set(IsYes(f.Get(kAppYl)));
-    m.locator = q.locator.View();
-    m.datum = q.datum.View();
-    m.startTime = q.startTime.View();
-    m.call = MasterCallOf(q.call.View());
+    SetFresh(m.locator, q.locator.View());
+    SetFresh(m.datum, q.datum.View());
+    SetFresh(m.startTime, q.startTime.View());
+    SetFresh(m.call, MasterCallOf(q.call.View()));
     return true;
 }
 

@@ -313,11 +313,15 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             ++p;
         }
         const bool lower = (seen & 2) != 0;
-        std::size_t colon = std::string_view::npos;  // from lt + 1
+        std::size_t colon = std::string_view::npos;   // from lt + 1
+        std::size_t lengthEnd = std::string_view::npos;  // the colon before a type, if any
         if (p < tagEnd && text[p] == ':') {
             colon = p - lt - 1;
             ++p;
             while (p < tagEnd && kTagBytes[static_cast<unsigned char>(text[p])]) {
+                if (text[p] == ':' && lengthEnd == std::string_view::npos) {
+                    lengthEnd = p;
+                }
                 ++p;
             }
         }
@@ -340,8 +344,9 @@ void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             pos = dataStart;
             continue;
         }
-        const std::string_view spec = tag.substr(colon + 1);
-        const std::string_view lengthText = spec.substr(0, spec.find(':'));
+        const std::size_t lengthStart = lt + 1 + colon + 1;
+        const std::string_view lengthText = text.substr(
+            lengthStart, (lengthEnd == std::string_view::npos ? p : lengthEnd) - lengthStart);
         std::size_t length = 0;
         if (rawName.empty() || !ParseLength(lengthText, length)) {
             doc.problems.push_back("Unlesbare Feldangabe " + Quoted(text.substr(lt, p - lt + 1)) +
