@@ -97,9 +97,10 @@ class Utf8Fields {
     // The field's text in Windows-1252; a text that loses characters on the way is noted with
     // its original among the record's changed texts.
     // lasting: utf8 stays valid for as long as the field is used.
+    // ascii: utf8 is known to be ASCII only.
     std::string_view Keep(std::vector<AdifChangedText>& changed, std::string_view name,
-                          std::string_view utf8, bool lasting) {
-        if (IsAsciiOnly(utf8)) {
+                          std::string_view utf8, bool lasting, bool ascii = false) {
+        if (ascii || IsAsciiOnly(utf8)) {
             return lasting ? utf8 : text_.Keep(utf8);
         }
         cp1252_.clear();
@@ -644,13 +645,25 @@ bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_
     return true;
 }
 
-// Where the text from pos on ends (the next "<", or the end), and whether it holds an "&".
+// What the text between two tags holds, as TextEnd reports it.
+constexpr std::uint8_t kEntity = 1;   // an "&"
+constexpr std::uint8_t kNonAscii = 2;  // a byte of 0x80 and above
+constexpr std::array<std::uint8_t, 256> kTextBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    table['&'] = kEntity;
+    for (std::size_t b = 0x80; b < 256; ++b) {
+        table[b] = kNonAscii;
+    }
+    return table;
+}();
+
+// Where the text from pos on ends (the next "<", or the end); holds tells what it holds.
 // Texts between tags are short: a loop beats a library call here.
-std::size_t TextEnd(std::string_view text, std::size_t pos, bool& entity) {
-    entity = false;
+std::size_t TextEnd(std::string_view text, std::size_t pos, std::uint8_t& holds) {
+    holds = 0;
     std::size_t p = pos;
     while (p < text.size() && text[p] != '<') {
-        entity = entity || text[p] == '&';
+        holds |= kTextBytes[static_cast<unsigned char>(text[p])];
         ++p;
     }
     return p;
@@ -685,12 +698,12 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        bool entity = false;
-        const std::size_t charsEnd = TextEnd(text, pos, entity);
+        std::uint8_t holds = 0;
+        const std::size_t charsEnd = TextEnd(text, pos, holds);
         const std::size_t lt = charsEnd == text.size() ? std::string_view::npos : charsEnd;
         const std::string_view chars = text.substr(pos, charsEnd - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
-            const bool plain = !entity;
+            const bool plain = (holds & kEntity) == 0;
             if (!fieldDecoded && fieldRaw.empty() && plain) {
                 fieldRaw = chars;
             } else {
@@ -777,16 +790,17 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             stack.size() < 64 &&
             (hasAttributes || (written.empty() && !SameName(tag.name, "APP") &&
                                !SameName(tag.name, "USERDEF")))) {
-            bool entity = false;
-            const std::size_t valueEnd = TextEnd(text, pos, entity);
+            std::uint8_t holds = 0;
+            const std::size_t valueEnd = TextEnd(text, pos, holds);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
-            if (!entity && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
+            if ((holds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
                 text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
                 const std::string_view value = text.substr(pos, valueEnd - pos);
                 const std::string_view name =
                     hasAttributes ? attributeField
                                   : UpperName(store, tag.name, lasting, tag.upper);
-                store.AddField(name, converter.Keep(changed, name, value, lasting));
+                store.AddField(name, converter.Keep(changed, name, value, lasting,
+                                                    (holds & kNonAscii) == 0));
                 pos = closeEnd + 1;
                 continue;
             }
