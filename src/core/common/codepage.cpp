@@ -103,29 +103,69 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view cp1252) {
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-bool Cp1252AsUtf8Equals(std::string_view cp1252, std::string_view utf8) {
+bool AppendCp1252FromUtf8Exactly(std::string& out, std::string_view utf8) {
     const Utf8Of& table = Utf8Table();
-    std::size_t at = 0;
-    if (cp1252.size() > utf8.size()) {
-        return false;  // no byte gives less than one
-    }
-    for (const char c : cp1252) {
-        const auto b = static_cast<unsigned char>(c);
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());  // no character takes more bytes than in UTF-8
+    char* o = out.data() + start;
+    // Exact when every piece the conversion reads comes back byte for byte: the pieces line
+    // up with their conversions, so that is the same as comparing the whole text.
+    bool exact = true;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            if (at == utf8.size() || utf8[at] != c) {
-                return false;
-            }
-            ++at;
+            *o++ = static_cast<char>(b);
+            ++i;
             continue;
         }
-        const std::size_t size = table.sizes[b];
-        if (utf8.size() - at < size ||
-            std::string_view(table.bytes[b].data(), size) != utf8.substr(at, size)) {
-            return false;
+        int extra = 0;
+        char32_t cp = 0;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b & 0x07;
+        } else {
+            *o++ = '?';
+            ++i;
+            exact = false;
+            continue;
         }
-        at += size;
+        bool ok = true;
+        std::size_t k = 1;
+        for (; ok && k <= static_cast<std::size_t>(extra); ++k) {
+            if (i + k >= utf8.size()) {
+                ok = false;
+                break;
+            }
+            const auto cb = static_cast<unsigned char>(utf8[i + k]);
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            *o++ = '?';
+            i += k;
+            exact = false;
+            continue;
+        }
+        const char c = ToCp1252(cp);
+        *o++ = c;
+        const auto cb = static_cast<unsigned char>(c);
+        const std::size_t size = static_cast<std::size_t>(extra) + 1;
+        exact = exact && std::string_view(table.bytes[cb].data(), table.sizes[cb]) ==
+                             utf8.substr(i, size);
+        i += size;
     }
-    return at == utf8.size();
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return exact;
 }
 
 bool IsAsciiOnly(std::string_view text) {

@@ -104,8 +104,7 @@ class Utf8Fields {
             return lasting ? utf8 : text_.Keep(utf8);
         }
         cp1252_.clear();
-        AppendCp1252FromUtf8(cp1252_, utf8);
-        if (!Cp1252AsUtf8Equals(cp1252_, utf8)) {
+        if (!AppendCp1252FromUtf8Exactly(cp1252_, utf8)) {
             changed.push_back({std::string(name), std::string(utf8)});
         }
         return text_.Keep(cp1252_);
