@@ -3,8 +3,11 @@
 // not polling, so the measure carries no extra X connections), then reads the resident memory
 // three seconds later; the same for a bare Qt window started the same way, alternating run by
 // run, and prints the ratio of the medians and the difference in resident memory (targets:
-// within 1.3 times and 8 MiB). Usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS];
-// needs DISPLAY (e.g. Xvfb).
+// within 1.3 times and 8 MiB). With TEXTWINDOW (the bare window showing one line edit and one
+// label) it also prints what any text costs over the bare window, and the program's ratio to
+// that window, as a guide to how much of the rest is the program's own.
+// Usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS [TEXTWINDOW]]; needs DISPLAY (e.g.
+// Xvfb).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -128,12 +131,14 @@ T Median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS]\n");
+        std::fprintf(stderr,
+                     "usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS [TEXTWINDOW]]\n");
         return 2;
     }
     const std::string program = argv[1];
     const std::string bare = argv[3];
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    const std::string text = argc > 5 ? argv[5] : "";
     test::TempBaseDir dir;
     MakeFullLog(dir, argv[2]);
 
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
     std::vector<long> rss;
     std::vector<double> bareShown;
     std::vector<long> bareRss;
+    std::vector<double> textShown;
+    std::vector<long> textRss;
     for (int run = 0; run < runs; ++run) {
         const Start b = StartOnce(display, bare, dir);
         const Start k = StartOnce(display, program, dir);
@@ -153,9 +160,17 @@ int main(int argc, char** argv) {
         bareRss.push_back(b.rssKiB);
         shown.push_back(k.ms);
         rss.push_back(k.rssKiB);
-        std::printf("run %d: Kestrel %.1f ms, %.1f MiB; bare Qt window %.1f ms, %.1f MiB\n",
-                    run + 1, k.ms, static_cast<double>(k.rssKiB) / 1024.0, b.ms,
+        std::printf("run %d: Kestrel %.1f ms, %.1f MiB; bare Qt window %.1f ms, %.1f MiB", run + 1,
+                    k.ms, static_cast<double>(k.rssKiB) / 1024.0, b.ms,
                     static_cast<double>(b.rssKiB) / 1024.0);
+        if (!text.empty()) {
+            const Start t = StartOnce(display, text, dir);
+            textShown.push_back(t.ms);
+            textRss.push_back(t.rssKiB);
+            std::printf("; with text %.1f ms, %.1f MiB", t.ms,
+                        static_cast<double>(t.rssKiB) / 1024.0);
+        }
+        std::printf("\n");
     }
     const double ms = Median(shown);
     const double bareMs = Median(bareShown);
@@ -165,6 +180,14 @@ int main(int argc, char** argv) {
                 runs, ms, mib);
     std::printf("bare Qt window: %.1f ms, %.1f MiB; ratio %.2f, %+.1f MiB\n", bareMs, bareMib,
                 ms / bareMs, mib - bareMib);
+    if (!text.empty()) {
+        const double textMs = Median(textShown);
+        const double textMib = static_cast<double>(Median(textRss)) / 1024.0;
+        std::printf("bare Qt window with one line of text: %.1f ms, %.1f MiB (%.2f times the bare "
+                    "window, %+.1f MiB); Kestrel to it: ratio %.2f, %+.1f MiB\n",
+                    textMs, textMib, textMs / bareMs, textMib - bareMib, ms / textMs,
+                    mib - textMib);
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/common/service_library.h"
 #include "core/config/station_settings.h"
 #include "core/mapbind/map_binding.h"
+#include "gui/deferred_icons.h"
 #include "gui/dialogs.h"
 #include "gui/german.h"
 #include "gui/qt_text.h"
@@ -17,6 +18,7 @@
 int main(int argc, char* argv[]) {
     using namespace kestrel;
     QApplication app(argc, argv);
+    QApplication::setStyle(gui::DeferExtensionIcons(QApplication::style()));
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(gui::ToQt(kApplicationTitle));

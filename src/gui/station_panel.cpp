@@ -51,7 +51,51 @@ StationPanel::StationPanel(QMainWindow* window, MainWindow& model, Prompts& prom
     desk_ = std::make_unique<StationDesk>(prompts, LoadStationOptions(model.BaseDir()));
     model_.station = desk_.get();
 
-    const std::string folder = model.BaseDir() + "DatenBanken/";
+    scpLine_ = StatusField(form.InfoBar1, "ScpZeile");
+    scpLine_->setFont(form.AllLabel1->font());
+    status_ = StatusField(form.InfoBar1, "StationStatus");
+    rigField_ = StatusField(form.InfoBar1, "TransceiverStatus");
+    rotatorField_ = StatusField(form.InfoBar1, "RotorStatus");
+    for (QLineEdit* field : {form.Eingabe, form.Call}) {
+        connect(field, &QLineEdit::textChanged, this, &StationPanel::ShowMatches);
+    }
+
+    auto* settings = new QAction(QStringLiteral("&Transceiver und Rotor"), window);
+    settings->setObjectName(QStringLiteral("TransceiverEinstellungen1"));
+    form.Optionen1->addAction(settings);
+    connect(settings, &QAction::triggered, this, &StationPanel::TransceiverSettings);
+    auto* turn = new QAction(QStringLiteral("Antenne &drehen"), window);
+    turn->setObjectName(QStringLiteral("AntenneDrehen1"));
+    turn->setShortcut(QKeySequence(Qt::Key_F9));
+    form.Log1->addAction(turn);
+    window->addAction(turn);
+    connect(turn, &QAction::triggered, this, &StationPanel::TurnAntenna);
+
+    connect(&poll_, &QTimer::timeout, this, &StationPanel::PollDevices);
+    StartDevices();
+    // The super check list and the call histories are read once the window has been drawn:
+    // the first frame shows nothing of them, and MASTER.SCP alone takes milliseconds.
+    window->installEventFilter(this);
+    Refresh();
+}
+
+bool StationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+        window_->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            LoadFiles();
+            Refresh();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StationPanel::LoadFiles() {
+    if (filesLoaded_) {
+        return;
+    }
+    filesLoaded_ = true;
+    const std::string folder = model_.BaseDir() + "DatenBanken/";
     const auto noteSkipped = [this](const std::string& file, std::size_t skipped) {
         if (skipped > 0) {
             AddNote(file + ": " + std::to_string(skipped) +
@@ -84,30 +128,6 @@ StationPanel::StationPanel(QMainWindow* window, MainWindow& model, Prompts& prom
     if (anyHistory) {
         desk_->SetCallHistory(std::move(history));
     }
-
-    scpLine_ = StatusField(form.InfoBar1, "ScpZeile");
-    scpLine_->setFont(form.AllLabel1->font());
-    status_ = StatusField(form.InfoBar1, "StationStatus");
-    rigField_ = StatusField(form.InfoBar1, "TransceiverStatus");
-    rotatorField_ = StatusField(form.InfoBar1, "RotorStatus");
-    for (QLineEdit* field : {form.Eingabe, form.Call}) {
-        connect(field, &QLineEdit::textChanged, this, &StationPanel::ShowMatches);
-    }
-
-    auto* settings = new QAction(QStringLiteral("&Transceiver und Rotor"), window);
-    settings->setObjectName(QStringLiteral("TransceiverEinstellungen1"));
-    form.Optionen1->addAction(settings);
-    connect(settings, &QAction::triggered, this, &StationPanel::TransceiverSettings);
-    auto* turn = new QAction(QStringLiteral("Antenne &drehen"), window);
-    turn->setObjectName(QStringLiteral("AntenneDrehen1"));
-    turn->setShortcut(QKeySequence(Qt::Key_F9));
-    form.Log1->addAction(turn);
-    window->addAction(turn);
-    connect(turn, &QAction::triggered, this, &StationPanel::TurnAntenna);
-
-    connect(&poll_, &QTimer::timeout, this, &StationPanel::PollDevices);
-    StartDevices();
-    Refresh();
 }
 
 StationPanel::~StationPanel() {
@@ -115,6 +135,7 @@ StationPanel::~StationPanel() {
 }
 
 void StationPanel::ShowMatches(const QString& typed) {
+    LoadFiles();
     if (scp_.Size() == 0) {
         return;
     }

@@ -38,6 +38,12 @@ class StationPanel : public QObject {
 
     // After every handler of the main window: the status fields follow the model.
     void Refresh();
+    // Reads the super check list and the call histories, the first time only. Done once the
+    // window is drawn, and at the latest before a handler of the main window needs them.
+    void LoadFiles();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowMatches(const QString& typed);
@@ -56,6 +62,7 @@ class StationPanel : public QObject {
     SuperCheck scp_;
     LogCalls logCalls_;
     std::string note_;  // what went wrong reading the station's files
+    bool filesLoaded_ = false;
     QMainWindow* window_;
     QLabel* scpLine_ = nullptr;
     QLabel* status_ = nullptr;

@@ -151,17 +151,19 @@ void FitLabel(QLabel* label, const QString& text, int pixels) {
 TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
              MapPort& map)
     : ui_(new Ui::TMain), prompts_(this), logClock_(clock) {
+    // The layout is measured in pixels for a narrow sans-serif with Arial's widths. The font
+    // is the window's own before the form builds its controls, so they are laid out once in
+    // it, not first in the application's font and then again.
+    QFont base(QStringLiteral("Liberation Sans"));
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(13);
+    base.setBold(true);
+    QApplication::setFont(base, metaObject()->className());
     ui_->setupUi(this);
     model_ = std::make_unique<MainWindow>(baseDir, settings, clock, prompts_, map);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-
-    // The layout is measured in pixels for a narrow sans-serif with Arial's widths.
-    QFont base(QStringLiteral("Liberation Sans"));
-    base.setStyleHint(QFont::SansSerif);
-    base.setPixelSize(13);
-    base.setBold(true);
     setFont(base);
     QFont datum = base;
     datum.setPixelSize(15);
@@ -180,6 +182,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         box->setStyle(combos);
         box->setMaxVisibleItems(4);
     }
+    // Editable only in its own style: in one with pop-up lists (Fusion) a combo box builds its
+    // list window at once when it becomes editable, here it does so when the list first opens.
+    ui_->LocatorBox->setEditable(true);
     FitLayoutToFonts();
     // Tab from the input line leads first to the fields it cannot always fill: the locator
     // field (a QRA locator reads as a call sign there), DOK, Name and QTH; then the rest.
@@ -330,6 +335,11 @@ void TMain::FitLayoutToFonts() {
         }
     }
     f.QRGbox->resize(70, f.QRGbox->height());
+    // The next QSO number stands on yellow. A palette, not a style sheet: one style sheet pulls
+    // Qt's whole style-sheet machinery into the start for a single colour.
+    QPalette yellow = f.QSO->palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    f.QSO->setPalette(yellow);
     // Distance and bearing take no input, but they are read at every contact.
     for (QLineEdit* shown : {f.QRB, f.Winkel}) {
         QPalette readable = shown->palette();
@@ -474,6 +484,9 @@ bool TMain::KeyToModel(QObject* watched, QKeyEvent* key) {
     }
     if (c == 0) {
         return false;
+    }
+    if (station_ != nullptr) {
+        station_->LoadFiles();  // a call lookup asks the call history
     }
     MainWindow& m = *model_;
     if (watched == ui_->Eingabe) {

@@ -87,9 +87,10 @@ class StationTest : public QObject {
         auto* status = window_->findChild<QLabel*>(QStringLiteral("StationStatus"));
         QVERIFY(scp != nullptr);
         QVERIFY(status != nullptr);
-        // Both damaged lines are counted and named.
-        QVERIFY2(status->text().contains(QStringLiteral("MASTER.SCP: 1 fehlerhafte Zeilen")),
-                 qPrintable(status->text()));
+        // Both damaged lines are counted and named, once the window has been drawn (the files
+        // are read right after the first frame).
+        QTRY_VERIFY2(status->text().contains(QStringLiteral("MASTER.SCP: 1 fehlerhafte Zeilen")),
+                     qPrintable(status->text()));
         QVERIFY(status->text().contains(QStringLiteral("WAG_call_history.txt: 1 fehlerhafte")));
 
         Keys(QStringLiteral("dl1a"));
@@ -105,6 +106,29 @@ class StationTest : public QObject {
         QCOMPARE(Form().DOK->text(), QStringLiteral("B01"));
         QVERIFY2(status->text().startsWith(QStringLiteral("Vorschlag: DOK")),
                  qPrintable(status->text()));
+    }
+
+    // The files are read after the first frame, but a key typed before it finds them read.
+    void keysBeforeTheFirstFrameFindTheFiles() {
+        std::filesystem::create_directory(dir_->Path() / "DatenBanken");
+        test::WriteBytes(dir_->Path() / "DatenBanken" / "MASTER.SCP", "DL1ABC\n");
+        test::WriteBytes(dir_->Path() / "DatenBanken" / "WAG_call_history.txt", "DL1HIS,B01\n");
+        StationSettings settings;
+        settings.myCall = "DL1TST";
+        settings.myLocator = "JO62QM";
+        window_ = std::make_unique<gui::TMain>(dir_->Base(), settings, clock_, map_);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());  // no event has been processed yet
+        Form().Eingabe->setFocus();
+        Keys(QStringLiteral("dl1a"));
+        QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("ScpZeile"))->text(),
+                 QStringLiteral("DL1ABC"));
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Backspace);
+        Entry(QStringLiteral("DL1HIS"));
+        QCOMPARE(Form().DOK->text(), QStringLiteral("B01"));
     }
 
     void rigSelectsBandAndModeAndTheRotatorTurnsToTheBearing() {

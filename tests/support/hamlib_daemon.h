@@ -53,7 +53,10 @@ class HamlibDaemon {
     // program: "rigctld" or "rotctld"; model 1 is the dummy device.
     explicit HamlibDaemon(const std::string& program, int model = 1)
         : port_(FreeLoopbackPort()) {
-        PrepareHamlib();  // before any rig_init of the test races a link thread's
+        // Before any rig_init of the test races a link thread's.
+        if (const std::string problem = PrepareHamlib(); !problem.empty()) {
+            throw std::runtime_error(problem);
+        }
         std::vector<std::string> args = {program, "-m", std::to_string(model), "-T",
                                          "127.0.0.1", "-t", std::to_string(port_)};
         std::vector<char*> argv;

@@ -1,8 +1,5 @@
 #include "core/station/hamlib_link.h"
 
-#include <hamlib/rig.h>
-#include <hamlib/rotator.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "core/common/codepage.h"
+#include "core/station/hamlib_api.h"
 
 namespace kestrel {
 
@@ -22,8 +20,11 @@ constexpr const char* kRotatorSilent = "Rotor antwortet nicht";
 constexpr const char* kTimeoutMs = "1000";
 
 
+// Only called once Hamlib() has loaded: a link without the library starts no thread.
+const HamlibApi& Api() { return Hamlib().api; }
+
 std::string Reason(int code) {
-    const char* text = rigerror(code);
+    const char* text = Api().rigerror(code);
     std::string reason = text != nullptr ? text : "";
     // Hamlib ends its texts with a line end and sometimes a trace; the first line says it.
     reason = reason.substr(0, reason.find_first_of("\r\n"));
@@ -57,9 +58,9 @@ struct RigHandle {
     ~RigHandle() {
         if (rig != nullptr) {
             if (open) {
-                rig_close(rig);
+                Api().rig_close(rig);
             }
-            rig_cleanup(rig);
+            Api().rig_cleanup(rig);
         }
     }
 };
@@ -70,31 +71,39 @@ struct RotHandle {
     ~RotHandle() {
         if (rot != nullptr) {
             if (open) {
-                rot_close(rot);
+                Api().rot_close(rot);
             }
-            rot_cleanup(rot);
+            Api().rot_cleanup(rot);
         }
     }
 };
 
 }  // namespace
 
-void PrepareHamlib() {
+std::string PrepareHamlib() {
     static std::once_flag once;
     std::call_once(once, [] {
-        rig_set_debug(RIG_DEBUG_NONE);
+        const HamlibLoad& hamlib = Hamlib();
+        if (!hamlib.problem.empty()) {
+            return;
+        }
+        hamlib.api.rig_set_debug(RIG_DEBUG_NONE);
         // Hamlib registers a backend at its first rig_init and its registry takes no lock:
         // two threads opening devices at once could register one twice, and Hamlib then ends
         // the process ("Hash collision"). Registered here once, before any link thread runs.
-        rig_load_all_backends();
-        rot_load_all_backends();
+        hamlib.api.rig_load_all_backends();
+        hamlib.api.rot_load_all_backends();
     });
+    return Hamlib().problem;
 }
 
 // --- transceiver
 
 RigLink::RigLink(DeviceSettings settings) : settings_(std::move(settings)) {
-    PrepareHamlib();
+    if (const std::string problem = PrepareHamlib(); !problem.empty()) {
+        Publish(RigMessage(Cp1252FromUtf8("Transceiver nicht verfügbar: ") + problem));
+        return;
+    }
     latest_.message = Cp1252FromUtf8("Transceiver wird verbunden …");
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -115,20 +124,22 @@ void RigLink::Publish(RigReading reading) {
 }
 
 void RigLink::Run(std::stop_token stop) {
+    const HamlibApi& api = Api();
     const std::string where = settings_.port.empty() ? std::string("?") : settings_.port;
     while (!stop.stop_requested()) {
         RigHandle h;
-        h.rig = rig_init(static_cast<rig_model_t>(settings_.model));
+        h.rig = api.rig_init(static_cast<rig_model_t>(settings_.model));
         if (h.rig == nullptr) {
             // A wrong number stays wrong: say so once and wait for new settings.
             Publish(RigMessage(Cp1252FromUtf8("Unbekanntes Transceiver-Modell ") +
                                 std::to_string(settings_.model)));
             return;
         }
-        rig_set_conf(h.rig, rig_token_lookup(h.rig, "rig_pathname"), settings_.port.c_str());
-        rig_set_conf(h.rig, rig_token_lookup(h.rig, "timeout"), kTimeoutMs);
-        rig_set_conf(h.rig, rig_token_lookup(h.rig, "retry"), "0");
-        const int opened = rig_open(h.rig);
+        api.rig_set_conf(h.rig, api.rig_token_lookup(h.rig, "rig_pathname"),
+                         settings_.port.c_str());
+        api.rig_set_conf(h.rig, api.rig_token_lookup(h.rig, "timeout"), kTimeoutMs);
+        api.rig_set_conf(h.rig, api.rig_token_lookup(h.rig, "retry"), "0");
+        const int opened = api.rig_open(h.rig);
         if (opened != RIG_OK) {
             Publish(RigMessage(Cp1252FromUtf8("Transceiver an ") + where +
                                 Cp1252FromUtf8(" nicht erreichbar: ") + Reason(opened)));
@@ -142,13 +153,13 @@ void RigLink::Run(std::stop_token stop) {
             freq_t hz = 0;
             rmode_t mode = RIG_MODE_NONE;
             pbwidth_t width = 0;
-            const int f = rig_get_freq(h.rig, RIG_VFO_CURR, &hz);
-            const int m = f == RIG_OK ? rig_get_mode(h.rig, RIG_VFO_CURR, &mode, &width) : f;
+            const int f = api.rig_get_freq(h.rig, RIG_VFO_CURR, &hz);
+            const int m = f == RIG_OK ? api.rig_get_mode(h.rig, RIG_VFO_CURR, &mode, &width) : f;
             if (f != RIG_OK || m != RIG_OK) {
                 Publish(RigMessage(kRigSilent));
                 break;  // close and open again: a daemon that came back needs a new connection
             }
-            const char* name = rig_strrmode(mode);
+            const char* name = api.rig_strrmode(mode);
             RigReading reading;
             reading.answering = true;
             reading.hz = hz;
@@ -167,7 +178,10 @@ void RigLink::Run(std::stop_token stop) {
 // --- rotator
 
 RotatorLink::RotatorLink(DeviceSettings settings) : settings_(std::move(settings)) {
-    PrepareHamlib();
+    if (const std::string problem = PrepareHamlib(); !problem.empty()) {
+        Publish(RotatorMessage(Cp1252FromUtf8("Rotor nicht verfügbar: ") + problem));
+        return;
+    }
     latest_.message = Cp1252FromUtf8("Rotor wird verbunden …");
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -196,20 +210,22 @@ void RotatorLink::Publish(RotatorReading reading) {
 }
 
 void RotatorLink::Run(std::stop_token stop) {
+    const HamlibApi& api = Api();
     const std::string where = settings_.port.empty() ? std::string("?") : settings_.port;
     const auto turnPending = [this] { return turnTo_.has_value(); };
     while (!stop.stop_requested()) {
         RotHandle h;
-        h.rot = rot_init(static_cast<rot_model_t>(settings_.model));
+        h.rot = api.rot_init(static_cast<rot_model_t>(settings_.model));
         if (h.rot == nullptr) {
             Publish(RotatorMessage(Cp1252FromUtf8("Unbekanntes Rotor-Modell ") +
                                 std::to_string(settings_.model)));
             return;
         }
-        rot_set_conf(h.rot, rot_token_lookup(h.rot, "rot_pathname"), settings_.port.c_str());
-        rot_set_conf(h.rot, rot_token_lookup(h.rot, "timeout"), kTimeoutMs);
-        rot_set_conf(h.rot, rot_token_lookup(h.rot, "retry"), "0");
-        const int opened = rot_open(h.rot);
+        api.rot_set_conf(h.rot, api.rot_token_lookup(h.rot, "rot_pathname"),
+                         settings_.port.c_str());
+        api.rot_set_conf(h.rot, api.rot_token_lookup(h.rot, "timeout"), kTimeoutMs);
+        api.rot_set_conf(h.rot, api.rot_token_lookup(h.rot, "retry"), "0");
+        const int opened = api.rot_open(h.rot);
         if (opened != RIG_OK) {
             Publish(RotatorMessage(Cp1252FromUtf8("Rotor an ") + where +
                                 Cp1252FromUtf8(" nicht erreichbar: ") + Reason(opened)));
@@ -225,13 +241,14 @@ void RotatorLink::Run(std::stop_token stop) {
                 std::lock_guard lock(mutex_);
                 target = std::exchange(turnTo_, std::nullopt);
             }
-            if (target && rot_set_position(h.rot, static_cast<azimuth_t>(*target), 0) != RIG_OK) {
+            if (target &&
+                api.rot_set_position(h.rot, static_cast<azimuth_t>(*target), 0) != RIG_OK) {
                 Publish(RotatorMessage(kRotatorSilent));
                 break;
             }
             azimuth_t az = 0;
             elevation_t el = 0;
-            if (rot_get_position(h.rot, &az, &el) != RIG_OK) {
+            if (api.rot_get_position(h.rot, &az, &el) != RIG_OK) {
                 Publish(RotatorMessage(kRotatorSilent));
                 break;
             }

@@ -32,9 +32,11 @@ struct RotatorReading {
     std::uint64_t serial = 0;
 };
 
-// Quiets Hamlib and registers all its backends, once per process; the links call it before
-// their threads start. Anyone else calling rig_init/rot_init calls it first as well.
-void PrepareHamlib();
+// Loads Hamlib (the first time a device is switched on), quiets it and registers all its
+// backends, once per process; the links call it before their threads start. Anyone else
+// calling rig_init/rot_init calls it first as well. Returns why Hamlib cannot be used (German),
+// empty when it can.
+[[nodiscard]] std::string PrepareHamlib();
 
 class RigLink {
   public:

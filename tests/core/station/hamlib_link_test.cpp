@@ -11,6 +11,7 @@
 #include "core/common/codepage.h"
 #include "core/config/station_settings.h"
 #include "core/station/device_settings.h"
+#include "core/station/hamlib_api.h"
 #include "core/station/hamlib_link.h"
 #include "support/hamlib_daemon.h"
 #include "support/temp_dir.h"
@@ -93,6 +94,31 @@ TEST(RotatorLinkTest, TurnsTheDummyRotatorAndReadsItsHeadingBack) {
     rotctld.Stop();
     ASSERT_TRUE(WaitFor([&] { return !link.Latest().answering; }));
     EXPECT_EQ(link.Latest().message, "Rotor antwortet nicht");
+}
+
+TEST(HamlibLibraryTest, LoadsTheBuildsLibraryAndSaysWhyAnotherWillNotDo) {
+    const HamlibLoad hamlib = LoadHamlibLibrary(kHamlibLibrary);
+    EXPECT_EQ(hamlib.problem, "");
+    EXPECT_NE(hamlib.api.rig_init, nullptr);
+    EXPECT_NE(hamlib.api.rot_cleanup, nullptr);
+
+    struct Case {
+        std::string file;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"/nonexistent/libhamlib.so.4",
+         Cp1252FromUtf8("Hamlib (/nonexistent/libhamlib.so.4) lässt sich nicht laden")},
+        // A library that loads but is no Hamlib: nothing of it is used.
+        {"libc.so.6", "Hamlib (libc.so.6) passt nicht: rig_set_debug fehlt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const HamlibLoad wrong = LoadHamlibLibrary(c.file);
+        EXPECT_EQ(wrong.problem, c.problem);
+        EXPECT_EQ(wrong.api.rig_init, nullptr);
+        EXPECT_EQ(wrong.api.rigerror, nullptr);
+    }
 }
 
 TEST(RigMappingTest, FrequencyAndModeSelectTheirListEntries) {
