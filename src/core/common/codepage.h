@@ -16,5 +16,12 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // A character Windows-1252 cannot hold, and any malformed UTF-8 sequence, becomes "?".
 std::string Cp1252FromUtf8(std::string_view utf8);
+// The same appended to out, for readers that convert many texts through one buffer.
+void AppendCp1252FromUtf8(std::string& out, std::string_view utf8);
+// The same, and whether Cp1252ToUtf8 of what it appended gives utf8 back exactly.
+bool AppendCp1252FromUtf8Exactly(std::string& out, std::string_view utf8);
+
+// Whether every byte is below 0x80 (the text reads the same in UTF-8 and Windows-1252).
+bool IsAsciiOnly(std::string_view text);
 
 }  // namespace kestrel

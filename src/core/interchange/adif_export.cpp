@@ -1,7 +1,9 @@
 #include "core/interchange/adif_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "core/common/codepage.h"
@@ -16,15 +18,102 @@
 namespace kestrel {
 namespace {
 
+// What one byte of a Windows-1252 value becomes in the file: at most seven bytes.
+struct ByteText {
+    std::uint8_t size = 0;
+    std::array<char, 7> bytes{};
+};
+struct ByteTable {
+    std::array<ByteText, 256> text{};
+    std::array<bool, 256> same{};  // the byte stays itself
+
+    const ByteText& operator[](std::size_t b) const { return text[b]; }
+    bool printable = false;  // what stays is exactly the printable ASCII, 0x20 to 0x7E
+
+    // Whether the whole value stays as it is, as nearly every value does.
+    [[nodiscard]] bool Keeps(std::string_view value) const {
+        std::size_t i = 0;
+        if (printable) {
+            // Eight bytes at a time: a byte below 0x20, or of 0x7F and above, sets a top bit.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+            for (; i + 8 <= value.size(); i += 8) {
+                std::uint64_t x = 0;
+                std::memcpy(&x, value.data() + i, 8);
+                if ((((x - kOnes * 0x20) & ~x) | (x + kOnes) | x) & kTops) {
+                    break;
+                }
+            }
+        }
+        for (; i < value.size(); ++i) {
+            if (!same[static_cast<unsigned char>(value[i])]) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The table of a conversion that works byte by byte, made by that conversion itself, so the
+// writer cannot differ from it.
+template <typename Convert>
+ByteTable MakeByteTable(Convert convert) {
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string text = convert(one);
+        ByteText& t = table.text[static_cast<std::size_t>(b)];
+        t.size = static_cast<std::uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), t.bytes.begin());
+        table.same[static_cast<std::size_t>(b)] = text == one;
+    }
+    table.printable = true;
+    for (int b = 0; b < 256; ++b) {
+        table.printable =
+            table.printable && table.same[static_cast<std::size_t>(b)] == (b >= 0x20 && b < 0x7F);
+    }
+    return table;
+}
+
+// ADI values and the plain ADX fields are ASCII.
+const ByteTable& AsciiTable() {
+    static const ByteTable table = MakeByteTable([](const std::string& b) { return AsciiOf(b); });
+    return table;
+}
+
+// The same escaped for XML.
+const ByteTable& XmlAsciiTable() {
+    static const ByteTable table =
+        MakeByteTable([](const std::string& b) { return EscapeMarkup(AsciiOf(b)); });
+    return table;
+}
+
+// The international ADX fields are UTF-8. XML 1.0 allows no control characters, so they
+// become blanks like in the ASCII fields.
+const ByteTable& XmlUtf8Table() {
+    static const ByteTable table = MakeByteTable([](std::string b) {
+        if (static_cast<unsigned char>(b[0]) < 0x20 || b[0] == 0x7F) {
+            b[0] = ' ';
+        }
+        return EscapeMarkup(Cp1252ToUtf8(b));
+    });
+    return table;
+}
+
 // Writes fields in the chosen format. Values arrive as Windows-1252. A whole log goes into
-// one buffer, so each field is converted straight into it: an export of a full log writes
-// about a million fields.
+// one buffer, and an export of a full log writes about a million fields: each field is
+// written straight into the buffer, its value converted byte by byte through a table.
 class FieldWriter {
   public:
     // With a file, the buffer goes to it whenever a record ends past a chunk's size.
-    FieldWriter(AdifFormat format, ExportFileWriter* file) : format_(format), file_(file) {
+    FieldWriter(AdifFormat format, ExportFileWriter* file)
+        : format_(format),
+          file_(file),
+          ascii_(AsciiTable()),
+          xmlAscii_(XmlAsciiTable()),
+          xmlUtf8_(XmlUtf8Table()) {
         if (file_ != nullptr) {
-            out_.reserve(kChunk + 64 * 1024);
+            out_.resize(kChunk + 64 * 1024);
         }
     }
 
@@ -32,9 +121,7 @@ class FieldWriter {
         if (format_ == AdifFormat::Adi) {
             Adi(name, value);
         } else {
-            out_.append("<").append(name).append(">");
-            AppendEscapedMarkup(out_, AsciiView(value));
-            out_.append("</").append(name).append(">\n");
+            Element(name, {}, value, xmlAscii_);
         }
     }
 
@@ -42,92 +129,181 @@ class FieldWriter {
     void TextField(std::string_view name, std::string_view value) {
         Field(name, value);
         if (format_ == AdifFormat::Adx) {
-            out_.append("<").append(name).append("_INTL>");
-            AppendEscapedMarkup(out_, Utf8View(value));
-            out_.append("</").append(name).append("_INTL>\n");
+            Element(name, "_INTL", value, xmlUtf8_);
         }
     }
 
     // APP_KESTREL_<name>; in ADX an APP element, as an international string when it is text.
     void App(std::string_view name, std::string_view value, bool text = false) {
         if (format_ == AdifFormat::Adi) {
-            appName_.assign(kAppPrefix).append(name);
-            Adi(appName_, value);
-        } else {
-            out_.append("<APP PROGRAMID=\"KESTREL\" FIELDNAME=\"").append(name);
-            out_.append(text ? "\" TYPE=\"I\">" : "\" TYPE=\"S\">");
-            AppendEscapedMarkup(out_, text ? Utf8View(value) : AsciiView(value));
-            out_.append("</APP>\n");
+            Adi(name, value, kAppPrefix);
+            return;
         }
+        char* p = Room(name.size() + value.size() * 7 + 64);
+        p = Put(p, "<APP PROGRAMID=\"KESTREL\" FIELDNAME=\"");
+        p = Put(p, name);
+        p = Put(p, text ? "\" TYPE=\"I\">" : "\" TYPE=\"S\">");
+        p = Convert(p, value, text ? xmlUtf8_ : xmlAscii_);
+        p = Put(p, "</APP>\n");
+        used_ = static_cast<std::size_t>(p - out_.data());
     }
+
+    // Text as it stands.
+    void Raw(std::string_view text) { used_ = static_cast<std::size_t>(Put(Room(text.size()), text) - out_.data()); }
 
     void BeginRecord() {
         if (format_ == AdifFormat::Adx) {
-            out_.append("<RECORD>\n");
+            Raw("<RECORD>\n");
         }
     }
     void EndRecord() {
-        out_.append(format_ == AdifFormat::Adi ? "<EOR>\r\n" : "</RECORD>\n");
-        if (file_ != nullptr && out_.size() >= kChunk) {
+        Raw(format_ == AdifFormat::Adi ? "<EOR>\r\n" : "</RECORD>\n");
+        if (file_ != nullptr && used_ >= kChunk) {
             Flush();
         }
     }
 
     void Flush() {
         if (file_ != nullptr) {
-            file_->Write(out_);
-            out_.clear();
+            file_->Write(std::string_view(out_.data(), used_));
+            used_ = 0;
         }
     }
 
-    std::string& Out() { return out_; }
+    // Where a QSO's comment is put together, kept from QSO to QSO.
+    std::string& CommentBuffer() { return comment_; }
+
+    // Room for about this many more bytes, for an export held in memory.
+    void Reserve(std::size_t bytes) { out_.reserve(used_ + bytes); }
+
+    // The text written, for an export held in memory.
+    std::string TakeContent() {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
 
   private:
-    void Adi(std::string_view name, std::string_view value) {
-        const std::string_view ascii = AsciiView(value);
-        char length[24];
-        const auto [end, ec] = std::to_chars(std::begin(length), std::end(length), ascii.size());
-        out_.append("<").append(name).append(":").append(length, end);
-        out_.append(">").append(ascii).append(" ");
+    // A pointer to at least size bytes free at the end of the text (and some more, which a
+    // table entry or a short copy may overwrite).
+    char* Room(std::size_t size) {
+        if (out_.size() - used_ < size + kSlack) {
+            Grow(size);
+        }
+        return out_.data() + used_;
     }
 
-    // The value as ASCII: itself when it is plain printable ASCII, as nearly every value is,
-    // else its conversion in a buffer kept for the next field.
-    std::string_view AsciiView(std::string_view cp1252) {
-        if (IsPrintableAscii(cp1252)) {
-            return cp1252;
-        }
-        ascii_.clear();
-        AppendAscii(ascii_, cp1252);
-        return ascii_;
+    [[gnu::noinline]] void Grow(std::size_t size) {
+        out_.resize(std::max(out_.size() + out_.size() / 2, used_ + size + kSlack + 4096));
     }
 
-    // XML 1.0 allows no control characters, so they become blanks like in the ASCII fields.
-    std::string_view Utf8View(std::string_view cp1252) {
-        if (IsPrintableAscii(cp1252)) {
-            return cp1252;
+    // Copies text; short texts, as field names and values are, without a call.
+    static char* Put(char* p, std::string_view text) {
+        const std::size_t n = text.size();
+        const char* s = text.data();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(p, s, 8);
+            std::memcpy(p + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(p, s, 4);
+            std::memcpy(p + n - 4, s + n - 4, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) {
+                p[i] = s[i];
+            }
+        } else {
+            std::memcpy(p, s, n);
         }
-        clean_.assign(cp1252);
-        for (char& c : clean_) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                c = ' ';
+        return p + n;
+    }
+
+    static char* Convert(char* p, std::string_view value, const ByteTable& table) {
+        if (table.Keeps(value)) {
+            return Put(p, value);
+        }
+        for (const char c : value) {
+            const ByteText& t = table[static_cast<unsigned char>(c)];
+            std::memcpy(p, t.bytes.data(), t.bytes.size());
+            p += t.size;
+        }
+        return p;
+    }
+
+    // A length in decimal.
+    static char* Decimal(char* p, std::size_t n) {
+        if (n < 10) {
+            *p++ = static_cast<char>('0' + n);
+            return p;
+        }
+        if (n < 100) {
+            *p++ = static_cast<char>('0' + n / 10);
+            *p++ = static_cast<char>('0' + n % 10);
+            return p;
+        }
+        return std::to_chars(p, p + 24, n).ptr;
+    }
+
+    // <NAME:LENGTH>VALUE and a blank.
+    void Adi(std::string_view name, std::string_view value, std::string_view prefix = {}) {
+        const bool same = ascii_.Keeps(value);
+        std::size_t length = value.size();
+        if (!same) {
+            length = 0;
+            for (const char c : value) {
+                length += ascii_[static_cast<unsigned char>(c)].size;
             }
         }
-        utf8_.clear();
-        AppendCp1252AsUtf8(utf8_, clean_);
-        return utf8_;
+        char* p = Room(prefix.size() + name.size() + length + 32);
+        *p++ = '<';
+        p = Put(p, prefix);
+        p = Put(p, name);
+        *p++ = ':';
+        p = Decimal(p, length);
+        *p++ = '>';
+        if (same) {
+            p = Put(p, value);
+        } else {
+            for (const char c : value) {
+                const ByteText& t = ascii_[static_cast<unsigned char>(c)];
+                std::memcpy(p, t.bytes.data(), t.bytes.size());
+                p += t.size;
+            }
+        }
+        *p++ = ' ';
+        used_ = static_cast<std::size_t>(p - out_.data());
     }
+
+    // <NAMEsuffix>VALUE</NAMEsuffix> and a line end.
+    void Element(std::string_view name, std::string_view suffix, std::string_view value,
+                 const ByteTable& table) {
+        char* p = Room(2 * (name.size() + suffix.size()) + value.size() * 7 + 8);
+        *p++ = '<';
+        p = Put(p, name);
+        p = Put(p, suffix);
+        *p++ = '>';
+        p = Convert(p, value, table);
+        *p++ = '<';
+        *p++ = '/';
+        p = Put(p, name);
+        p = Put(p, suffix);
+        *p++ = '>';
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - out_.data());
+    }
+
+    static constexpr std::size_t kSlack = 32;
 
     // Small enough to stay in the processor's cache between filling and writing.
     static constexpr std::size_t kChunk = 256 * 1024;
 
     AdifFormat format_;
     ExportFileWriter* file_;
-    std::string out_;
-    std::string ascii_;
-    std::string clean_;
-    std::string utf8_;
-    std::string appName_;
+    const ByteTable& ascii_;
+    const ByteTable& xmlAscii_;
+    const ByteTable& xmlUtf8_;
+    std::string out_;        // its size is the room; the first used_ bytes are written
+    std::size_t used_ = 0;
+    std::string comment_;
 };
 
 std::string Timestamp(const Clock& clock, std::int32_t utc) {
@@ -139,8 +315,9 @@ std::string Timestamp(const Clock& clock, std::int32_t utc) {
     return buf;
 }
 
-std::string Comment(const QsoRecord& q) {
-    std::string comment = q.bemerkung.Str();
+// Remark and info text in one; into a buffer kept from QSO to QSO.
+std::string_view Comment(const QsoRecord& q, std::string& comment) {
+    comment.assign(q.bemerkung.View());
     if (!q.infoText.Empty()) {
         if (!comment.empty()) {
             comment += "; ";
@@ -169,6 +346,44 @@ std::string Shown(std::string_view cp1252) {
     return quoted;
 }
 
+// A short text made on the stack.
+template <std::size_t N>
+struct ShortText {
+    std::array<char, N> chars{};
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view View() const { return {chars.data(), size}; }
+};
+
+// As AdifDateOf and AdifTimeOf, without a string per QSO.
+std::optional<ShortText<8>> AdifDate(std::string_view datum) {
+    if (!ParseDatum(datum)) {
+        return std::nullopt;
+    }
+    ShortText<8> out;
+    for (const std::size_t from : {6, 7, 8, 9, 3, 4, 0, 1}) {
+        out.chars[out.size++] = datum[from];
+    }
+    return out;
+}
+
+std::optional<ShortText<4>> AdifTime(std::string_view time) {
+    if (!IsWellFormedTime(time)) {
+        return std::nullopt;
+    }
+    ShortText<4> out;
+    for (const std::size_t from : {0, 1, 3, 4}) {
+        out.chars[out.size++] = time[from];
+    }
+    return out;
+}
+
+ShortText<8> Number(std::uint16_t n) {
+    ShortText<8> out;
+    out.size = static_cast<std::size_t>(std::to_chars(out.chars.data(), out.chars.data() + 8, n).ptr -
+                                        out.chars.data());
+    return out;
+}
+
 // ADIF's GRIDSQUARE is Maidenhead only; QRA locators and anything else keep their text in
 // our own field.
 void Locator(FieldWriter& w, std::string_view adifName, std::string_view appName,
@@ -187,20 +402,20 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
               const MasterRecord* master, const StationSettings& station) {
     w.BeginRecord();
     w.Field("CALL", q.call.View());
-    if (const auto date = AdifDateOf(q.datum.View())) {
-        w.Field("QSO_DATE", *date);
+    if (const auto date = AdifDate(q.datum.View())) {
+        w.Field("QSO_DATE", date->View());
     } else {
         problems.Add(number, "Datum " + Shown(q.datum.View()) +
                                  " ist kein gültiges Datum; QSO_DATE fehlt in der Ausgabe.");
     }
-    if (const auto time = AdifTimeOf(q.startTime.View())) {
-        w.Field("TIME_ON", *time);
+    if (const auto time = AdifTime(q.startTime.View())) {
+        w.Field("TIME_ON", time->View());
     } else {
         problems.Add(number, "Startzeit " + Shown(q.startTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_ON fehlt in der Ausgabe.");
     }
-    if (const auto time = AdifTimeOf(q.endTime.View())) {
-        w.Field("TIME_OFF", *time);
+    if (const auto time = AdifTime(q.endTime.View())) {
+        w.Field("TIME_OFF", time->View());
     } else if (!q.endTime.Empty()) {
         problems.Add(number, "Endzeit " + Shown(q.endTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_OFF fehlt in der Ausgabe.");
@@ -234,10 +449,10 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
     Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
     Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
     if (q.qrb.Get() != 0) {
-        w.Field("DISTANCE", std::to_string(q.qrb.Get()));
+        w.Field("DISTANCE", Number(q.qrb.Get()).View());
     }
     // Always written: it also tells the importer that a missing DISTANCE means 0 km.
-    w.App("BEARING", std::to_string(q.winkel.Get()));
+    w.App("BEARING", Number(q.winkel.Get()).View());
     if (master != nullptr) {
         if (!master->name.Empty()) {
             w.TextField("NAME", master->name.View());
@@ -263,7 +478,7 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
     }
     w.Field("QSL_SENT", q.qslAn.Get() ? "Y" : "N");
     w.Field("QSL_RCVD", q.qslAb.Get() ? "Y" : "N");
-    const std::string comment = Comment(q);
+    const std::string_view comment = Comment(q, w.CommentBuffer());
     if (!comment.empty()) {
         w.TextField("COMMENT", comment);
         // Remark and info text separately, so that they come back where they were.
@@ -307,25 +522,25 @@ void WriteHeader(FieldWriter& w, const StationSettings& station, const Clock& cl
     const std::string created = Timestamp(clock, station.utc);
     if (format == AdifFormat::Adi) {
         // The header must not begin with "<", or readers take it for the first record.
-        w.Out().append("Kestrel ADIF-Export\r\n");
+        w.Raw("Kestrel ADIF-Export\r\n");
         w.Field("ADIF_VER", kAdifVersion);
         w.Field("CREATED_TIMESTAMP", created);
         w.Field("PROGRAMID", kProgramId);
         w.Field("PROGRAMVERSION", kProgramVersion);
-        w.Out().append("<EOH>\r\n");
+        w.Raw("<EOH>\r\n");
     } else {
-        w.Out().append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX>\n<HEADER>\n");
+        w.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX>\n<HEADER>\n");
         w.Field("ADIF_VER", kAdifVersion);
         w.Field("CREATED_TIMESTAMP", created);
         w.Field("PROGRAMID", kProgramId);
         w.Field("PROGRAMVERSION", kProgramVersion);
-        w.Out().append("</HEADER>\n<RECORDS>\n");
+        w.Raw("</HEADER>\n<RECORDS>\n");
     }
 }
 
 void WriteFooter(FieldWriter& w, AdifFormat format) {
     if (format == AdifFormat::Adx) {
-        w.Out().append("</RECORDS>\n</ADX>\n");
+        w.Raw("</RECORDS>\n</ADX>\n");
     }
 }
 
@@ -357,7 +572,7 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
         RefuseOversizedFile(log.logPath, records, false);
         const auto count = static_cast<std::size_t>(records);
         if (file == nullptr) {
-            w.Out().reserve(w.Out().size() + count * (format == AdifFormat::Adi ? 420 : 900));
+            w.Reserve(count * (format == AdifFormat::Adi ? 420 : 900));
         }
         constexpr std::size_t kBlock = 512;
         std::vector<QsoRecord> block(kBlock);
@@ -375,7 +590,7 @@ AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const 
         w.Flush();
         file->Commit();
     } else {
-        result.content = std::move(w.Out());
+        result.content = w.TakeContent();
     }
     return result;
 }
@@ -387,12 +602,12 @@ AdifExport BuildAdifExport(std::span<const QsoRecord> qsos, std::span<const Mast
     AdifExport result;
     FieldWriter w(format, nullptr);
     WriteHeader(w, station, clock, format);
-    w.Out().reserve(w.Out().size() + qsos.size() * (format == AdifFormat::Adi ? 420 : 900));
+    w.Reserve(qsos.size() * (format == AdifFormat::Adi ? 420 : 900));
     Problems problems(result.problems);
     WriteQsos(w, problems, 0, qsos, masters, station);
     WriteFooter(w, format);
     result.qsoCount = qsos.size();
-    result.content = std::move(w.Out());
+    result.content = w.TakeContent();
     return result;
 }
 

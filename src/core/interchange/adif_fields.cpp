@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include "core/common/bands.h"
 #include "core/common/text.h"
@@ -357,6 +358,18 @@ void AppendAscii(std::string& out, std::string_view cp1252) {
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII, nearly all of an interchange file, eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= bytes.size()) {
+            break;
+        }
         const auto b = static_cast<unsigned char>(bytes[i]);
         std::size_t extra = 0;
         char32_t cp = 0;

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
+#include <stdexcept>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -19,6 +22,7 @@
 #include "core/geo/distance.h"
 #include "core/interchange/adif_fields.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/log_limits.h"
 #include "core/store/log_transaction.h"
 #include "core/store/qso_file.h"
 #include "core/store/record_file.h"
@@ -31,24 +35,150 @@ constexpr std::size_t kProgressStep = 256;
 // Our own fields by their full names, spelt out so that no look-up builds a name.
 static_assert(kAppPrefix == "APP_KESTREL_");
 
-// The international field when the file has one, else the plain one.
-std::string_view Preferred(const AdifRecord& r, std::string_view name, std::string_view intlName) {
-    if (const std::string* intl = r.Find(intlName)) {
-        return *intl;
+// The fields the conversion reads.
+enum Known : std::uint8_t {
+    kCall,
+    kQsoDate,
+    kTimeOn,
+    kTimeOff,
+    kBand,
+    kFreq,
+    kMode,
+    kSubmode,
+    kAppMode,
+    kRstSent,
+    kRstRcvd,
+    kAppLocator,
+    kGridsquare,
+    kAppMyLocator,
+    kMyGridsquare,
+    kDistance,
+    kAppBearing,
+    kAppRemark,
+    kComment,
+    kCommentIntl,
+    kAppInfo,
+    kSrxString,
+    kSrx,
+    kAppInfoMark,
+    kAppPortable,
+    kAppMobile,
+    kQslSent,
+    kQslRcvd,
+    kName,
+    kNameIntl,
+    kQth,
+    kQthIntl,
+    kDarcDok,
+    kAppYl,
+    kKnownCount
+};
+
+constexpr std::array<std::string_view, kKnownCount> kKnownNames = {
+    "CALL",           "QSO_DATE",         "TIME_ON",
+    "TIME_OFF",       "BAND",             "FREQ",
+    "MODE",           "SUBMODE",          "APP_KESTREL_MODE",
+    "RST_SENT",       "RST_RCVD",         "APP_KESTREL_LOCATOR",
+    "GRIDSQUARE",     "APP_KESTREL_MY_LOCATOR", "MY_GRIDSQUARE",
+    "DISTANCE",       "APP_KESTREL_BEARING", "APP_KESTREL_REMARK",
+    "COMMENT",        "COMMENT_INTL",     "APP_KESTREL_INFO",
+    "SRX_STRING",     "SRX",              "APP_KESTREL_INFOMARK",
+    "APP_KESTREL_PORTABLE", "APP_KESTREL_MOBILE", "QSL_SENT",
+    "QSL_RCVD",       "NAME",             "NAME_INTL",
+    "QTH",            "QTH_INTL",         "DARC_DOK",
+    "APP_KESTREL_YL"};
+
+// Where a name may stand in the table of known names: the known names fall on different
+// places, so that a field name is compared with one of them at most.
+constexpr std::size_t KnownSlot(std::string_view name) {
+    return (name.size() * 4 + static_cast<unsigned char>(name.back()) +
+            static_cast<unsigned char>(name[name.size() - 2]) * 12u +
+            static_cast<unsigned char>(name.front())) &
+           255u;
+}
+
+constexpr std::array<std::uint8_t, 256> kKnownSlots = [] {
+    std::array<std::uint8_t, 256> slots{};
+    slots.fill(kKnownCount);
+    for (std::size_t i = 0; i < kKnownNames.size(); ++i) {
+        if (kKnownNames[i].size() < 3 || slots[KnownSlot(kKnownNames[i])] != kKnownCount) {
+            throw "two known field names share a slot";  // stops the compilation
+        }
+        slots[KnownSlot(kKnownNames[i])] = static_cast<std::uint8_t>(i);
     }
-    return r.Get(name);
+    return slots;
+}();
+
+// The known field a name stands for; kKnownCount for any other.
+Known KnownOf(std::string_view name) {
+    if (name.size() < 3) {
+        return kKnownCount;
+    }
+    const std::uint8_t k = kKnownSlots[KnownSlot(name)];
+    return k != kKnownCount && kKnownNames[k] == name ? static_cast<Known>(k) : kKnownCount;
+}
+
+// The first field of each known name in one record, found in one pass over its fields: the
+// conversion asks for over thirty names per record.
+class RecordFields {
+  public:
+    explicit RecordFields(const AdifRecord& r) {
+        for (const AdifField& f : r.fields) {
+            const Known k = KnownOf(f.name);
+            if (k != kKnownCount && slots_[k] == nullptr) {
+                slots_[k] = &f.value;
+            }
+        }
+    }
+    [[nodiscard]] const std::string_view* Find(Known k) const { return slots_[k]; }
+    [[nodiscard]] std::string_view Get(Known k) const {
+        return slots_[k] != nullptr ? *slots_[k] : std::string_view();
+    }
+    // The international field when the file has one, else the plain one.
+    [[nodiscard]] std::string_view Preferred(Known name, Known intlName) const {
+        return slots_[intlName] != nullptr ? *slots_[intlName] : Get(name);
+    }
+
+  private:
+    std::array<const std::string_view*, kKnownCount> slots_{};
+};
+
+// TrimAscii, here where it runs for twenty fields of every record.
+inline std::string_view Trim(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 bool IsYes(std::string_view value) {
-    return EqualsIgnoreCaseAscii(TrimAscii(value), "Y");
+    const std::string_view v = Trim(value);
+    return v.size() == 1 && (v[0] == 'Y' || v[0] == 'y');
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    std::string t(TrimAscii(text));
-    for (char& c : t) {
-        if (c == ',') {
-            c = '.';
+    const std::string_view trimmed = Trim(text);
+    // Whole numbers of up to nine digits, as distances and bearings are, come out exactly as
+    // from_chars would give them.
+    if (!trimmed.empty() && trimmed.size() <= 9 &&
+        std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int32_t whole = 0;
+        for (const char c : trimmed) {
+            whole = whole * 10 + (c - '0');
         }
+        return static_cast<double>(whole);
+    }
+    // A decimal comma is read as a point; only then is the text copied.
+    std::string withPoint;
+    std::string_view t = trimmed;
+    if (trimmed.find(',') != std::string_view::npos) {
+        withPoint.assign(trimmed);
+        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+        t = withPoint;
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
@@ -70,19 +200,131 @@ std::uint16_t WholeNumberText(std::string_view text) {
     return v ? ClampToUInt16(*v) : std::uint16_t{0};
 }
 
-std::string MasterCallOf(std::string_view call) {
-    return std::string(call.substr(0, call.find('/')));
+std::string_view MasterCallOf(std::string_view call) {
+    return call.substr(0, call.find('/'));
 }
 
-std::string DuplicateKey(const QsoRecord& q) {
-    std::string key;
-    key.reserve(48);
-    for (const std::string_view part :
-         {q.call.View(), q.datum.View(), q.startTime.View(), q.band.View(), q.mode.View()}) {
-        key.append(part).push_back('\x1F');
+// Call, date, start time, band and mode, each followed by a unit separator.
+class DuplicateKey {
+  public:
+    explicit DuplicateKey(const QsoRecord& q) {
+        for (const std::string_view part :
+             {q.call.View(), q.datum.View(), q.startTime.View(), q.band.View(), q.mode.View()}) {
+            std::memcpy(bytes_.data() + size_, part.data(), part.size());
+            size_ += part.size();
+            bytes_[size_++] = '\x1F';
+        }
     }
-    return key;
-}
+    [[nodiscard]] std::string_view View() const { return {bytes_.data(), size_}; }
+
+    static constexpr std::size_t kLongest = decltype(QsoRecord::call)::kCapacity +
+                                            decltype(QsoRecord::datum)::kCapacity +
+                                            decltype(QsoRecord::startTime)::kCapacity +
+                                            decltype(QsoRecord::band)::kCapacity +
+                                            decltype(QsoRecord::mode)::kCapacity + 5;
+
+  private:
+    std::array<char, kLongest> bytes_{};
+    std::size_t size_ = 0;
+};
+
+// A hash table of short texts (at most N bytes) kept inline, with a value each: the planning
+// asks it twice per QSO, for a whole log of them.
+template <std::size_t N, typename Value>
+class ShortTextMap {
+  public:
+    explicit ShortTextMap(std::size_t expected) {
+        entries_.reserve(expected);
+        Rehash(std::max<std::size_t>(16, std::bit_ceil(expected * 2)));
+    }
+
+    // Starts loading the slot where key begins its search, for a Find a little later; its
+    // hash, for that Find.
+    std::uint64_t Prefetch(std::string_view key) const {
+        const std::uint64_t hash = Hash(key);
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        return hash;
+    }
+
+    // The value of key, or nullptr and in slot where Insert puts it.
+    Value* Find(std::string_view key, std::size_t& slot) { return Find(key, Hash(key), slot); }
+    Value* Find(std::string_view key, std::uint64_t hash, std::size_t& slot) {
+        slot = SlotOf(key, hash);
+        const std::uint32_t at = slots_[slot] & kEntryBits;
+        return at == 0 ? nullptr : &entries_[at - 1].value;
+    }
+
+    // Adds key, which Find did not find, with its slot from there; the table has not changed
+    // since.
+    void Insert(std::size_t slot, std::string_view key, const Value& value) {
+        const std::uint64_t hash = Hash(key);
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            Rehash(slots_.size() * 2);
+            slot = SlotOf(key, hash);
+        }
+        if (entries_.size() + 1 > kEntryBits) {
+            throw std::length_error("too many texts for one table");
+        }
+        Entry& e = entries_.emplace_back();
+        std::memcpy(e.bytes.data(), key.data(), key.size());
+        e.size = static_cast<std::uint8_t>(key.size());
+        e.value = value;
+        slots_[slot] = TagOf(hash) | static_cast<std::uint32_t>(entries_.size());
+    }
+
+    // Sets the value of key, added when new.
+    void Set(std::string_view key, const Value& value) {
+        std::size_t slot = 0;
+        if (Value* v = Find(key, slot)) {
+            *v = value;
+        } else {
+            Insert(slot, key, value);
+        }
+    }
+
+  private:
+    struct Entry {
+        std::array<char, N> bytes{};
+        std::uint8_t size = 0;
+        Value value{};
+        [[nodiscard]] std::string_view Key() const { return {bytes.data(), size}; }
+    };
+
+    static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    // A slot keeps the top bits of its key's hash beside the entry's position, so that the
+    // entries of other keys met on the way are seldom looked at.
+    static std::uint32_t TagOf(std::uint64_t hash) {
+        return static_cast<std::uint32_t>(hash >> 32) & ~kEntryBits;
+    }
+
+    // The slot holding key, or the empty one where it would go.
+    [[nodiscard]] std::size_t SlotOf(std::string_view key, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag = TagOf(hash);
+        std::size_t slot = hash & mask;
+        while (slots_[slot] != 0 && ((slots_[slot] & ~kEntryBits) != tag ||
+                                     entries_[(slots_[slot] & kEntryBits) - 1].Key() != key)) {
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+
+    void Rehash(std::size_t size) {
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::uint64_t hash = Hash(entries_[i].Key());
+            slots_[SlotOf(entries_[i].Key(), hash)] = TagOf(hash) | static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
+    // Small slots, so that the table stays in the processor's cache as long as it can.
+    static constexpr std::uint32_t kEntryBits = (1u << 26) - 1;
+
+    // 0: empty; else the tag and the entry's position + 1
+    std::vector<std::uint32_t> slots_;
+    std::vector<Entry> entries_;
+};
 
 // The four values the main window compares before it asks about the master data.
 bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
@@ -90,10 +332,11 @@ bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
            a.dok.View() == b.dok.View() && a.yl.Get() == b.yl.Get();
 }
 
+// What the conversion fills in; q and master start empty.
 struct Draft {
-    QsoRecord qso{};
-    MasterRecord master{};  // name, QTH, DOK, YL, locator, date and time; call and variant later
-    std::string mappedFrom;
+    QsoRecord& qso;
+    MasterRecord& master;  // name, QTH, DOK, YL, locator, date and time; call and variant later
+    std::string& mappedFrom;
 };
 
 std::string Shown(std::string_view cp1252) {
@@ -104,99 +347,111 @@ std::string Shown(std::string_view cp1252) {
     return quoted;
 }
 
+// Sets a text field of a record just made, whose bytes are all zero still, as
+// FixedString::Assign does, without zeroing them once more.
+template <std::size_t N>
+void SetFresh(FixedString<N>& field, std::string_view text) {
+    const std::size_t n = std::min(text.size(), N);
+    if (n > 0) {
+        std::memcpy(field.chars.data(), text.data(), n);
+    }
+    field.length = static_cast<std::uint8_t>(n);
+}
+
 // The QSO an ADIF record stands for, or why Kestrel cannot store it (UTF-8 text).
-std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& station,
-                                   std::string& why) {
-    Draft d;
+// False with why set when it cannot; d starts empty.
+bool ConvertRecord(const RecordFields& f, const StationSettings& station, const Draft& d,
+                   std::string& why) {
     QsoRecord& q = d.qso;
-    const std::string_view call = TrimAscii(r.Get("CALL"));
+    const std::string_view call = Trim(f.Get(kCall));
     if (call.empty()) {
         why = "CALL fehlt";
-        return std::nullopt;
+        return false;
     }
     if (call.size() > decltype(QsoRecord::call)::kCapacity) {
         why = "Rufzeichen " + Shown(call) + " ist länger als 20 Zeichen";
-        return std::nullopt;
+        return false;
     }
-    q.call = call;
+    SetFresh(q.call, call);
 
-    const auto datum = DatumOfAdif(r.Get("QSO_DATE"));
+    const auto datum = DatumOfAdif(f.Get(kQsoDate));
     if (!datum) {
-        why = r.Find("QSO_DATE")
-                  ? "QSO_DATE " + Shown(r.Get("QSO_DATE")) + " ist kein gültiges Datum"
+        why = f.Find(kQsoDate)
+                  ? "QSO_DATE " + Shown(f.Get(kQsoDate)) + " ist kein gültiges Datum"
                   : "QSO_DATE fehlt";
-        return std::nullopt;
+        return false;
     }
-    const auto timeOn = TimeOfAdif(r.Get("TIME_ON"));
+    const auto timeOn = TimeOfAdif(f.Get(kTimeOn));
     if (!timeOn) {
-        why = r.Find("TIME_ON")
-                  ? "TIME_ON " + Shown(r.Get("TIME_ON")) + " ist keine gültige Uhrzeit"
+        why = f.Find(kTimeOn)
+                  ? "TIME_ON " + Shown(f.Get(kTimeOn)) + " ist keine gültige Uhrzeit"
                   : "TIME_ON fehlt";
-        return std::nullopt;
+        return false;
     }
     SetQsoDate(q, *datum);
     SetQsoStartTime(q, *timeOn);
-    if (const auto timeOff = TimeOfAdif(r.Get("TIME_OFF"))) {
-        q.endTime = *timeOff;
+    if (const auto timeOff = TimeOfAdif(f.Get(kTimeOff))) {
+        SetFresh(q.endTime, *timeOff);
     }
 
     std::optional<KestrelBand> band;
-    if (const std::string* b = r.Find("BAND"); b != nullptr && !TrimAscii(*b).empty()) {
+    if (const std::string_view* b = f.Find(kBand); b != nullptr && !Trim(*b).empty()) {
         band = KestrelBandOfAdif(*b);
         if (!band) {
             why = "Band " + Shown(*b) + " kann Kestrel nicht speichern";
-            return std::nullopt;
+            return false;
         }
-    } else if (const std::string* f = r.Find("FREQ"); f != nullptr && !TrimAscii(*f).empty()) {
-        const auto mhz = ParseNumber(*f);
+    } else if (const std::string_view* freq = f.Find(kFreq);
+               freq != nullptr && !Trim(*freq).empty()) {
+        const auto mhz = ParseNumber(*freq);
         band = mhz ? KestrelBandOfFrequency(*mhz) : std::nullopt;
         if (!band) {
-            why = "Frequenz " + Shown(*f) + " MHz liegt in keinem Band von Kestrel";
-            return std::nullopt;
+            why = "Frequenz " + Shown(*freq) + " MHz liegt in keinem Band von Kestrel";
+            return false;
         }
     } else {
         why = "weder BAND noch FREQ angegeben";
-        return std::nullopt;
+        return false;
     }
-    q.band = band->name;
+    SetFresh(q.band, band->name);
     q.bandIndex = band->index;
 
     const KestrelModeResult mode =
-        KestrelModeOf(r.Get("MODE"), r.Get("SUBMODE"), r.Get("APP_KESTREL_MODE"));
+        KestrelModeOf(f.Get(kMode), f.Get(kSubmode), f.Get(kAppMode));
     if (!mode.storable) {
-        std::string shown(TrimAscii(r.Get("MODE")));
-        if (!TrimAscii(r.Get("SUBMODE")).empty()) {
-            shown += "/" + std::string(TrimAscii(r.Get("SUBMODE")));
+        std::string shown(Trim(f.Get(kMode)));
+        if (!Trim(f.Get(kSubmode)).empty()) {
+            shown += "/" + std::string(Trim(f.Get(kSubmode)));
         }
         why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
-        return std::nullopt;
+        return false;
     }
-    q.mode = mode.name;
+    SetFresh(q.mode, mode.name);
     q.modeIndex = mode.index;
     if (mode.mapped) {
-        d.mappedFrom = UpperCaseAscii(TrimAscii(r.Get("MODE")));
-        const std::string sub = UpperCaseAscii(TrimAscii(r.Get("SUBMODE")));
+        d.mappedFrom = UpperCaseAscii(Trim(f.Get(kMode)));
+        const std::string sub = UpperCaseAscii(Trim(f.Get(kSubmode)));
         if (!sub.empty()) {
             d.mappedFrom = d.mappedFrom.empty() ? sub : d.mappedFrom + "/" + sub;
         }
     }
 
-    q.rstSent = TrimAscii(r.Get("RST_SENT"));
-    q.rstReceived = TrimAscii(r.Get("RST_RCVD"));
-    const std::string* appLocator = r.Find("APP_KESTREL_LOCATOR");
-    q.locator = TrimAscii(appLocator ? std::string_view(*appLocator) : r.Get("GRIDSQUARE"));
-    if (const std::string* own = r.Find("APP_KESTREL_MY_LOCATOR")) {
-        q.ownLocator = TrimAscii(*own);
-    } else if (const std::string* grid = r.Find("MY_GRIDSQUARE")) {
-        q.ownLocator = TrimAscii(*grid);
+    SetFresh(q.rstSent, Trim(f.Get(kRstSent)));
+    SetFresh(q.rstReceived, Trim(f.Get(kRstRcvd)));
+    const std::string_view* appLocator = f.Find(kAppLocator);
+    SetFresh(q.locator, Trim(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare)));
+    if (const std::string_view* own = f.Find(kAppMyLocator)) {
+        SetFresh(q.ownLocator, Trim(*own));
+    } else if (const std::string_view* grid = f.Find(kMyGridsquare)) {
+        SetFresh(q.ownLocator, Trim(*grid));
     } else {
-        q.ownLocator = station.myLocator;
+        SetFresh(q.ownLocator, station.myLocator);
     }
 
     // Kestrel's own files always carry the bearing, and leave DISTANCE out for 0 km; other
     // files get both from the locators, as the main window would show them.
-    const std::string* distance = r.Find("DISTANCE");
-    const std::string* bearing = r.Find("APP_KESTREL_BEARING");
+    const std::string_view* distance = f.Find(kDistance);
+    const std::string_view* bearing = f.Find(kAppBearing);
     if (distance == nullptr || bearing == nullptr) {
         const DistanceBearingTexts computed =
             DistanceAndBearingText(q.ownLocator.View(), q.locator.View(), 0);
@@ -214,36 +469,36 @@ std::optional<Draft> ConvertRecord(const AdifRecord& r, const StationSettings& s
         q.winkel = WholeNumberText(*bearing);
     }
 
-    if (const std::string* remark = r.Find("APP_KESTREL_REMARK")) {
-        q.bemerkung = *remark;
+    if (const std::string_view* remark = f.Find(kAppRemark)) {
+        SetFresh(q.bemerkung, *remark);
     } else {
-        q.bemerkung = Preferred(r, "COMMENT", "COMMENT_INTL");
+        SetFresh(q.bemerkung, f.Preferred(kComment, kCommentIntl));
     }
-    if (const std::string* info = r.Find("APP_KESTREL_INFO")) {
-        q.infoText = *info;
-    } else if (const std::string* srx = r.Find("SRX_STRING")) {
+    if (const std::string_view* info = f.Find(kAppInfo)) {
+        SetFresh(q.infoText, *info);
+    } else if (const std::string_view* srx = f.Find(kSrxString)) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
-        q.infoText = TrimAscii(*srx);
+        SetFresh(q.infoText, Trim(*srx));
     } else {
-        q.infoText = TrimAscii(r.Get("SRX"));
+        SetFresh(q.infoText, Trim(f.Get(kSrx)));
     }
-    q.infoMark.Set(IsYes(r.Get("APP_KESTREL_INFOMARK")));
-    q.portable.Set(IsYes(r.Get("APP_KESTREL_PORTABLE")));
-    q.mobile.Set(IsYes(r.Get("APP_KESTREL_MOBILE")));
-    q.qslAn.Set(IsYes(r.Get("QSL_SENT")));
-    const std::string_view rcvd = TrimAscii(r.Get("QSL_RCVD"));
+    q.infoMark.Set(IsYes(f.Get(kAppInfoMark)));
+    q.portable.Set(IsYes(f.Get(kAppPortable)));
+    q.mobile.Set(IsYes(f.Get(kAppMobile)));
+    q.qslAn.Set(IsYes(f.Get(kQslSent)));
+    const std::string_view rcvd = Trim(f.Get(kQslRcvd));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    m.name = TrimAscii(Preferred(r, "NAME", "NAME_INTL"));
-    m.qth = TrimAscii(Preferred(r, "QTH", "QTH_INTL"));
-    m.dok = TrimAscii(r.Get("DARC_DOK"));
-    m.yl.Set(IsYes(r.Get("APP_KESTREL_YL")));
-    m.locator = q.locator.View();
-    m.datum = q.datum.View();
-    m.startTime = q.startTime.View();
-    m.call = MasterCallOf(q.call.View());
-    return d;
+    SetFresh(m.name, Trim(f.Preferred(kName, kNameIntl)));
+    SetFresh(m.qth, Trim(f.Preferred(kQth, kQthIntl)));
+    SetFresh(m.dok, Trim(f.Get(kDarcDok)));
+    m.yl.Set(IsYes(f.Get(kAppYl)));
+    SetFresh(m.locator, q.locator.View());
+    SetFresh(m.datum, q.datum.View());
+    SetFresh(m.startTime, q.startTime.View());
+    SetFresh(m.call, MasterCallOf(q.call.View()));
+    return true;
 }
 
 // Whether the conversion stores the text of this field: the fields it reads text from, each
@@ -259,7 +514,7 @@ bool IsStoredText(const AdifRecord& r, std::string_view name) {
         }
     }
     if (name == "NAME" || name == "QTH") {
-        return r.Find(std::string(name) + "_INTL") == nullptr;
+        return r.Find(name == "NAME" ? "NAME_INTL" : "QTH_INTL") == nullptr;
     }
     if (name == "COMMENT" || name == "COMMENT_INTL") {
         return r.Find("APP_KESTREL_REMARK") == nullptr &&
@@ -331,7 +586,35 @@ struct LatestVariant {
 // taken into memory.
 constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
 
-std::string ReadWholeFile(const std::string& path) {
+// A file's bytes, in memory that was not filled before the file was read into it.
+class FileBytes {
+  public:
+    [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
+
+    // Room for at least size bytes in all, keeping those read.
+    void Reserve(std::size_t size) {
+        if (size <= capacity_) {
+            return;
+        }
+        auto bigger = std::make_unique_for_overwrite<char[]>(size);
+        if (size_ > 0) {
+            std::memcpy(bigger.get(), data_.get(), size_);
+        }
+        data_ = std::move(bigger);
+        capacity_ = size;
+    }
+    [[nodiscard]] char* End() { return data_.get() + size_; }
+    [[nodiscard]] std::size_t Room() const { return capacity_ - size_; }
+    void Grow(std::size_t read) { size_ += read; }
+    [[nodiscard]] std::size_t Size() const { return size_; }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+FileBytes ReadWholeFile(const std::string& path) {
     const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         throw IoError(ENOENT, path);
@@ -342,11 +625,15 @@ std::string ReadWholeFile(const std::string& path) {
         ::close(fd);
         throw IoError(err, path);
     }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+    // Straight into place, without a buffer in between; a file that grows meanwhile is read
+    // on to its end all the same, up to the limit.
+    FileBytes content;
+    content.Reserve(static_cast<std::size_t>(st.st_size) + 1);
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (content.Room() == 0) {
+            content.Reserve(content.Size() + (1 << 16));
+        }
+        const ssize_t n = ::read(fd, content.End(), content.Room());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -358,11 +645,11 @@ std::string ReadWholeFile(const std::string& path) {
         if (n == 0) {
             break;
         }
-        if (static_cast<std::int64_t>(content.size()) + n > kMaxAdifFileSize) {
+        if (static_cast<std::int64_t>(content.Size()) + n > kMaxAdifFileSize) {
             ::close(fd);
             throw IoError(EFBIG, path);
         }
-        content.append(buf, static_cast<std::size_t>(n));
+        content.Grow(static_cast<std::size_t>(n));
     }
     ::close(fd);
     return content;
@@ -370,93 +657,152 @@ std::string ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
-ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> existingQsos,
-                          std::span<const MasterRecord> existingMasters,
-                          const StationSettings& station, const ImportProgress& progress) {
-    ImportPlan plan;
-    ImportSummary& s = plan.summary;
-    s.records = doc.records.size();
-    s.readProblems = doc.problems;
+namespace {
 
-    std::unordered_set<std::string> seen;
-    seen.reserve(existingQsos.size() + doc.records.size());
-    std::unordered_map<std::string, LatestVariant> latest;
-    for (std::size_t i = 0; i < existingQsos.size(); ++i) {
-        const QsoRecord& q = existingQsos[i];
-        seen.insert(DuplicateKey(q));
-        latest[MasterCallOf(q.call.View())] = {q.masterIndex.Get(), q.masterVariant};
+// Plans the import record by record, in file order.
+class Planner {
+  public:
+    // expectedRecords: about how many records will come.
+    Planner(std::span<const QsoRecord> existingQsos, std::span<const MasterRecord> existingMasters,
+            const StationSettings& station, std::size_t expectedRecords)
+        : existingMasters_(existingMasters),
+          station_(station),
+          seen_(existingQsos.size() + expectedRecords),
+          // Stations are far fewer than QSOs; the table grows when a file has more.
+          latest_(std::min<std::size_t>(existingQsos.size() + expectedRecords / 8, 1 << 16)) {
+        // The planned QSOs and master records for the whole file at once, so that they are
+        // not moved while they grow (the room not filled costs nothing).
+        plan_.qsos.reserve(expectedRecords);
+        plan_.masters.reserve(expectedRecords);
+        for (const QsoRecord& q : existingQsos) {
+            seen_.Set(DuplicateKey(q).View(), true);
+            latest_.Set(MasterCallOf(q.call.View()), {q.masterIndex.Get(), q.masterVariant});
+        }
     }
-    const auto masterAt = [&](std::int32_t index) -> const MasterRecord* {
+
+    void Add(const AdifRecord& r) {
+        ImportSummary& s = plan_.summary;
+        const RecordFields fields(r);
+        // The QSO is made where it is kept; a record that does not become one takes it back.
+        QsoRecord& q = plan_.qsos.emplace_back();
+        master_ = MasterRecord{};
+        mappedFrom_.clear();
+        why_.clear();
+        if (!ConvertRecord(fields, station_, Draft{q, master_, mappedFrom_}, why_)) {
+            plan_.qsos.pop_back();
+            s.refused.push_back(
+                {r.number, std::string(Trim(fields.Get(kCall))), Cp1252FromUtf8(why_)});
+            return;
+        }
+        // The duplicate table is large: its slot is on the way while the station's latest
+        // master record is looked up (which changes nothing yet).
+        const DuplicateKey key(q);
+        const std::uint64_t keyHash = seen_.Prefetch(key.View());
+        const std::string_view masterCall = master_.call.View();
+        std::size_t latestSlot = 0;
+        LatestVariant* const found = latest_.Find(masterCall, latestSlot);
+        const MasterRecord* previous = found != nullptr ? MasterAt(found->masterIndex) : nullptr;
+        const bool sameMaster = previous != nullptr && SameMasterData(*previous, master_);
+        std::size_t seenSlot = 0;
+        if (seen_.Find(key.View(), keyHash, seenSlot) != nullptr) {
+            plan_.qsos.pop_back();
+            ++s.duplicates;
+            return;
+        }
+        LatestVariant use;
+        if (sameMaster) {
+            use = *found;
+        } else {
+            const std::uint8_t last = found != nullptr ? found->variant : 0;
+            if (last == 255) {
+                std::string call = q.call.Str();
+                plan_.qsos.pop_back();
+                s.refused.push_back({r.number, std::move(call),
+                                     Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
+                                                    "Varianten, mehr fasst der Datensatz nicht")});
+                return;
+            }
+            use.variant = static_cast<std::uint8_t>(last + 1);
+            use.masterIndex =
+                static_cast<std::int32_t>(existingMasters_.size() + plan_.masters.size());
+            master_.variant = use.variant;
+            plan_.masters.push_back(master_);
+        }
+        seen_.Insert(seenSlot, key.View(), true);
+        if (found != nullptr) {
+            *found = use;
+        } else {
+            latest_.Insert(latestSlot, masterCall, use);
+        }
+        q.masterIndex = use.masterIndex;
+        q.masterVariant = use.variant;
+        for (const AdifChangedText& c : r.changed) {
+            if (IsStoredText(r, c.name)) {
+                s.changedTexts.push_back(
+                    {r.number, q.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
+            }
+        }
+        if (!mappedFrom_.empty()) {
+            ++s.mappedModes[mappedFrom_];
+        }
+    }
+
+    // The plan, after the last of these records; problems: what the reader could not read.
+    ImportPlan Finish(std::size_t records, std::vector<std::string> problems) {
+        ImportSummary& s = plan_.summary;
+        s.records = records;
+        s.readProblems = std::move(problems);
+        s.imported = plan_.qsos.size();
+        s.newMasters = plan_.masters.size();
+        return std::move(plan_);
+    }
+
+  private:
+    const MasterRecord* MasterAt(std::int32_t index) const {
         if (index < 0) {
             return nullptr;
         }
         const auto i = static_cast<std::size_t>(index);
-        if (i < existingMasters.size()) {
-            return &existingMasters[i];
+        if (i < existingMasters_.size()) {
+            return &existingMasters_[i];
         }
-        const std::size_t k = i - existingMasters.size();
-        return k < plan.masters.size() ? &plan.masters[k] : nullptr;
-    };
-
-    for (std::size_t i = 0; i < doc.records.size(); ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, doc.records.size())) {
-            ImportPlan cancelled;
-            cancelled.summary.records = s.records;
-            cancelled.summary.cancelled = true;
-            return cancelled;
-        }
-        const AdifRecord& r = doc.records[i];
-        std::string why;
-        std::optional<Draft> d = ConvertRecord(r, station, why);
-        if (!d) {
-            s.refused.push_back(
-                {r.number, std::string(TrimAscii(r.Get("CALL"))), Cp1252FromUtf8(why)});
-            continue;
-        }
-        if (!seen.insert(DuplicateKey(d->qso)).second) {
-            ++s.duplicates;
-            continue;
-        }
-        const std::string masterCall = d->master.call.Str();
-        const auto found = latest.find(masterCall);
-        const MasterRecord* previous =
-            found != latest.end() ? masterAt(found->second.masterIndex) : nullptr;
-        LatestVariant use;
-        if (previous != nullptr && SameMasterData(*previous, d->master)) {
-            use = found->second;
-        } else {
-            const std::uint8_t last = found != latest.end() ? found->second.variant : 0;
-            if (last == 255) {
-                seen.erase(DuplicateKey(d->qso));
-                s.refused.push_back({r.number, d->qso.call.Str(),
-                                     Cp1252FromUtf8("die Station hat schon 255 Stammdaten-"
-                                                    "Varianten, mehr fasst der Datensatz nicht")});
-                continue;
-            }
-            use.variant = static_cast<std::uint8_t>(last + 1);
-            use.masterIndex =
-                static_cast<std::int32_t>(existingMasters.size() + plan.masters.size());
-            d->master.variant = use.variant;
-            plan.masters.push_back(d->master);
-        }
-        latest[masterCall] = use;
-        d->qso.masterIndex = use.masterIndex;
-        d->qso.masterVariant = use.variant;
-        plan.qsos.push_back(d->qso);
-        for (const AdifChangedText& c : r.changed) {
-            if (IsStoredText(r, c.name)) {
-                s.changedTexts.push_back(
-                    {r.number, d->qso.call.Str(), c.name, c.original, std::string(r.Get(c.name))});
-            }
-        }
-        if (!d->mappedFrom.empty()) {
-            ++s.mappedModes[d->mappedFrom];
-        }
+        const std::size_t k = i - existingMasters_.size();
+        return k < plan_.masters.size() ? &plan_.masters[k] : nullptr;
     }
-    s.imported = plan.qsos.size();
-    s.newMasters = plan.masters.size();
+
+    std::span<const MasterRecord> existingMasters_;
+    const StationSettings& station_;
+    ImportPlan plan_;
+    ShortTextMap<DuplicateKey::kLongest, bool> seen_;
+    ShortTextMap<decltype(QsoRecord::call)::kCapacity, LatestVariant> latest_;
+    MasterRecord master_{};
+    std::string mappedFrom_;
+    std::string why_;
+};
+
+ImportPlan Cancelled(std::size_t records) {
+    ImportPlan cancelled;
+    cancelled.summary.records = records;
+    cancelled.summary.cancelled = true;
+    return cancelled;
+}
+
+}  // namespace
+
+ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> existingQsos,
+                          std::span<const MasterRecord> existingMasters,
+                          const StationSettings& station, const ImportProgress& progress) {
+    const std::size_t total = doc.records.size();
+    Planner planner(existingQsos, existingMasters, station, total);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (progress && i % kProgressStep == 0 && !progress(i, total)) {
+            return Cancelled(total);
+        }
+        planner.Add(doc.records[i]);
+    }
+    ImportPlan plan = planner.Finish(total, doc.problems);
     if (progress) {
-        progress(doc.records.size(), doc.records.size());
+        progress(total, total);
     }
     return plan;
 }
@@ -508,25 +854,88 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan) {
     CommitPlan(change, plan);
 }
 
-ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
-                         std::string_view content, const ImportProgress& progress) {
+namespace {
+
+// Counts the records of a file, for the progress shown while they are planned.
+class RecordCounter : public AdifRecordSink {
+  public:
+    bool Take(const AdifRecord& /*record*/) override {
+        ++count;
+        return true;
+    }
+    std::size_t count = 0;
+};
+
+// Plans each record as the reader completes it, so that a whole log's file is never held as
+// records: their fields would take more memory than the file itself.
+class PlanningSink : public AdifRecordSink {
+  public:
+    PlanningSink(Planner& planner, const ImportProgress& progress, std::size_t total)
+        : planner_(planner), progress_(progress), total_(total) {}
+
+    bool Take(const AdifRecord& record) override {
+        if (progress_ && count % kProgressStep == 0 && !progress_(count, total_)) {
+            cancelled = true;
+            return false;
+        }
+        planner_.Add(record);
+        ++count;
+        return true;
+    }
+
+    std::size_t count = 0;
+    bool cancelled = false;
+
+  private:
+    Planner& planner_;
+    const ImportProgress& progress_;
+    std::size_t total_;
+};
+
+ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
+                            std::string_view content, const ImportProgress& progress) {
     RefuseWithoutOwnCall(station.myCall);
-    const AdifDocument doc = ParseAdif(content);
     // The lock is held from reading the log to the last write, so the duplicates and master
     // variants are judged against what another station logged up to this moment.
     LogTransaction change(log);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    ImportPlan plan = PlanAdifImport(doc, qsos, masters, station, progress);
-    if (!plan.summary.cancelled) {
-        CommitPlan(change, plan);
+    // The progress needs the number of records before the first is planned: one reading
+    // more, only when someone watches.
+    std::size_t total = 0;
+    if (progress) {
+        RecordCounter counter;
+        ReadAdifRecords(content, counter);
+        total = counter.count;
     }
+    // A record takes a hundred bytes of a file at the very least, and no log holds more
+    // QSOs than a file may hold records.
+    const std::size_t expected =
+        std::min<std::size_t>(content.size() / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
+    Planner planner(qsos, masters, station, expected);
+    PlanningSink sink(planner, progress, total);
+    AdifDocument read = ReadAdifRecords(content, sink);
+    if (sink.cancelled) {
+        return std::move(Cancelled(total).summary);
+    }
+    ImportPlan plan = planner.Finish(sink.count, std::move(read.problems));
+    if (progress) {
+        progress(sink.count, sink.count);
+    }
+    CommitPlan(change, plan);
     return std::move(plan.summary);
+}
+
+}  // namespace
+
+ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
+                         std::string_view content, const ImportProgress& progress) {
+    return ImportContent(log, station, content, progress);
 }
 
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress) {
-    return ImportAdif(log, station, ReadWholeFile(path), progress);
+    return ImportContent(log, station, ReadWholeFile(path).View(), progress);
 }
 
 std::vector<std::string> FormatImportSummary(const ImportSummary& s) {

@@ -1,7 +1,10 @@
 #include "core/interchange/adif_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <limits>
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
@@ -19,11 +22,6 @@ std::string_view WithoutBom(std::string_view content) {
     return content;
 }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.' || c == ':';
-}
-
 std::string Quoted(std::string_view text) {
     // Problem messages quote bits of an outside file: keep them short and printable.
     // Appended, not literal + temporary: GCC 12 at -O3 takes that for an overlapping copy.
@@ -33,21 +31,189 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-// The field's text in Windows-1252; a text that loses characters on the way is noted with
-// its original in the record.
-std::string FromUtf8Noting(AdifRecord& record, const std::string& name, std::string_view utf8) {
-    std::string text = Cp1252FromUtf8(utf8);
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && Cp1252ToUtf8(text) != utf8) {
-        record.changed.push_back({name, std::string(utf8)});
+// A byte of an ADI field name: 1 for a name character, 3 for a lower-case letter, 0 else.
+constexpr std::array<std::uint8_t, 256> kNameBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 'a' && c <= 'z') {
+            table[static_cast<std::size_t>(c)] = 3;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == '.') {
+            table[static_cast<std::size_t>(c)] = 1;
+        }
     }
-    return text;
+    return table;
+}();
+
+// The bytes an ADI tag may hold between "<" and ">": name characters, ":" and the type.
+constexpr std::array<bool, 256> kTagBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                                             c == '.' || c == ':';
+    }
+    return table;
+}();
+
+// The next "<" from pos on, or npos. In a file as programs write it the next tag is a
+// byte or two away, nearer than a library call pays for.
+std::size_t NextTag(std::string_view text, std::size_t pos) {
+    const std::size_t near = std::min(text.size(), pos + 8);
+    for (std::size_t p = pos; p < near; ++p) {
+        if (text[p] == '<') {
+            return p;
+        }
+    }
+    return near == text.size() ? std::string_view::npos : text.find('<', near);
+}
+
+// The decimal digits of an ADI length, as std::from_chars reads them whole; false for any
+// other text, and for a number beyond size_t.
+bool ParseLength(std::string_view digits, std::size_t& length) {
+    if (digits.empty()) {
+        return false;
+    }
+    std::size_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const auto digit = static_cast<std::size_t>(c - '0');
+        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    length = value;
+    return true;
+}
+
+// Converts the UTF-8 texts of one document through buffers kept from field to field.
+class Utf8Fields {
+  public:
+    explicit Utf8Fields(AdifText& text) : text_(text) {}
+
+    // The field's text in Windows-1252; a text that loses characters on the way is noted with
+    // its original among the record's changed texts.
+    // lasting: utf8 stays valid for as long as the field is used.
+    // ascii: utf8 is known to be ASCII only.
+    std::string_view Keep(std::vector<AdifChangedText>& changed, std::string_view name,
+                          std::string_view utf8, bool lasting, bool ascii = false) {
+        if (ascii || IsAsciiOnly(utf8)) {
+            return lasting ? utf8 : text_.Keep(utf8);
+        }
+        cp1252_.clear();
+        if (!AppendCp1252FromUtf8Exactly(cp1252_, utf8)) {
+            changed.push_back({std::string(name), std::string(utf8)});
+        }
+        return text_.Keep(cp1252_);
+    }
+
+  private:
+    AdifText& text_;
+    std::string cp1252_;
+};
+
+// A field name in upper case: the name itself when it is lasting and upper case already.
+// upper: the name is known to hold no a to z.
+std::string_view UpperName(AdifText& text, std::string_view name, bool lasting,
+                           bool upper = false) {
+    if (lasting && (upper || std::none_of(name.begin(), name.end(),
+                                          [](char c) { return c >= 'a' && c <= 'z'; }))) {
+        return name;
+    }
+    return text.KeepUpper(name);
 }
 
 }  // namespace
 
-const std::string* AdifRecord::Find(std::string_view upperName) const {
+std::string_view AdifText::Keep(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* at = Room(bytes.size());
+    std::memcpy(at, bytes.data(), bytes.size());
+    return {at, bytes.size()};
+}
+
+std::string_view AdifText::KeepUpper(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* at = Room(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        at[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return {at, bytes.size()};
+}
+
+namespace {
+constexpr std::size_t kTextBlock = 1 << 20;
+constexpr std::size_t kFieldBlock = 1 << 16;
+}  // namespace
+
+std::string_view AdifText::KeepName(std::string_view bytes) {
+    return names_.emplace_back(bytes);
+}
+
+char* AdifText::Room(std::size_t size) {
+    if (size > left_) {
+        if (size > kTextBlock / 4) {
+            // A long text gets a block of its own, so the current block stays in use.
+            return blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        }
+        block_ = free_ =
+            blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kTextBlock)).get();
+        left_ = kTextBlock;
+    }
+    char* at = free_;
+    free_ += size;
+    left_ -= size;
+    return at;
+}
+
+void AdifText::NewFieldBlock() {
+    // A record's fields stay together: the open record moves to the new block.
+    const std::size_t size = std::max(kFieldBlock, open_ * 2);
+    auto block = std::make_unique<AdifField[]>(size);
+    std::copy(fields_, fields_ + open_, block.get());
+    fields_ = fieldBlocks_.emplace_back(std::move(block)).get();
+    fieldBlockSize_ = size;
+    fieldRoom_ = size;
+}
+
+void AdifText::Rewind() {
+    open_ = 0;
+    if (!fieldBlocks_.empty()) {
+        // The last block, the only one a reader of single records ever fills.
+        std::swap(fieldBlocks_.front(), fieldBlocks_.back());
+        fieldBlocks_.resize(1);
+        fields_ = fieldBlocks_.front().get();
+        fieldRoom_ = fieldBlockSize_;
+    }
+    if (block_ != nullptr) {
+        const auto current = std::find_if(blocks_.begin(), blocks_.end(),
+                                          [this](const auto& b) { return b.get() == block_; });
+        std::swap(blocks_.front(), *current);
+        blocks_.resize(1);
+        free_ = block_;
+        left_ = kTextBlock;
+    } else {
+        blocks_.clear();
+    }
+}
+
+std::span<const AdifField> AdifText::CloseRecord() {
+    const std::span<const AdifField> record(fields_, open_);
+    fields_ += open_;
+    fieldRoom_ -= open_;
+    open_ = 0;
+    return record;
+}
+
+const std::string_view* AdifRecord::Find(std::string_view upperName) const {
     for (const AdifField& f : fields) {
         if (f.name == upperName) {
             return &f.value;
@@ -57,8 +223,8 @@ const std::string* AdifRecord::Find(std::string_view upperName) const {
 }
 
 std::string_view AdifRecord::Get(std::string_view upperName) const {
-    const std::string* v = Find(upperName);
-    return v != nullptr ? std::string_view(*v) : std::string_view();
+    const std::string_view* v = Find(upperName);
+    return v != nullptr ? *v : std::string_view();
 }
 
 AdifFormat DetectAdifFormat(std::string_view content) {
@@ -75,26 +241,89 @@ AdifDocument ParseAdif(std::string_view content) {
 // ---------------------------------------------------------------------------------------------
 // ADI
 
-AdifDocument ParseAdi(std::string_view content) {
-    AdifDocument doc;
+namespace {
+
+// Where a reader puts its complete records: into the document, or one at a time to a sink.
+class RecordOut {
+  public:
+    RecordOut(AdifDocument& doc, AdifText& store, AdifRecordSink* sink)
+        : doc_(doc), store_(store), sink_(sink) {}
+
+    // The record whose fields the store holds open is complete; false: stop reading.
+    bool Close(std::vector<AdifChangedText>& changed) {
+        ++count_;
+        if (sink_ == nullptr) {
+            AdifRecord& record = doc_.records.emplace_back();
+            record.number = count_;
+            record.fields = store_.CloseRecord();
+            record.changed = std::move(changed);
+            changed = {};
+            return true;
+        }
+        record_.number = count_;
+        record_.fields = store_.CloseRecord();
+        record_.changed.swap(changed);
+        changed.clear();
+        const bool go = sink_->Take(record_);
+        store_.Rewind();
+        return go;
+    }
+
+  private:
+    AdifDocument& doc_;
+    AdifText& store_;
+    AdifRecordSink* sink_;
+    std::size_t count_ = 0;
+    AdifRecord record_;
+};
+
+// Reads into out, and the problems into doc; lasting: content stays as long as the fields
+// are used.
+void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
+             bool lasting) {
     doc.format = AdifFormat::Adi;
     const std::string_view text = WithoutBom(content);
     // A file that is valid UTF-8 was written as UTF-8 (plain ASCII reads the same either way);
     // Windows-1252 text with umlauts is practically never valid UTF-8.
-    const bool utf8 = IsValidUtf8(text);
-
-    AdifRecord current;
+    // Plain ASCII, as files of most programs are, needs no conversion at all.
+    const bool ascii = IsAsciiOnly(text);
+    const bool utf8 = !ascii && IsValidUtf8(text);
+    Utf8Fields converter(store);
+    std::vector<AdifChangedText> changed;  // of the record being read
+    bool stopped = false;
     std::size_t pos = 0;
     while (true) {
-        const std::size_t lt = text.find('<', pos);
+        const std::size_t lt = NextTag(text, pos);
         if (lt == std::string_view::npos) {
             break;
         }
         // A tag is "<NAME>" or "<NAME:LENGTH>" or "<NAME:LENGTH:TYPE>"; anything else between
-        // fields is free text, which ADIF allows and we skip.
+        // fields is free text, which ADIF allows and we skip. Tags longer than 256 characters
+        // are no tags.
+        const std::size_t tagEnd = std::min(text.size(), lt + 258);
         std::size_t p = lt + 1;
-        while (p < text.size() && IsNameChar(text[p]) && p - lt <= 256) {
+        // The name up to the first colon, then the rest of the tag.
+        std::uint8_t seen = 0;
+        while (p < tagEnd) {
+            const std::uint8_t bits = kNameBits[static_cast<unsigned char>(text[p])];
+            if (bits == 0) {
+                break;
+            }
+            seen |= bits;
             ++p;
+        }
+        const bool lower = (seen & 2) != 0;
+        std::size_t colon = std::string_view::npos;   // from lt + 1
+        std::size_t lengthEnd = std::string_view::npos;  // the colon before a type, if any
+        if (p < tagEnd && text[p] == ':') {
+            colon = p - lt - 1;
+            ++p;
+            while (p < tagEnd && kTagBytes[static_cast<unsigned char>(text[p])]) {
+                if (text[p] == ':' && lengthEnd == std::string_view::npos) {
+                    lengthEnd = p;
+                }
+                ++p;
+            }
         }
         if (p >= text.size() || text[p] != '>') {
             pos = lt + 1;
@@ -102,56 +331,63 @@ AdifDocument ParseAdi(std::string_view content) {
         }
         const std::string_view tag = text.substr(lt + 1, p - lt - 1);
         const std::size_t dataStart = p + 1;
-        const std::size_t colon = tag.find(':');
-        std::string name = UpperCaseAscii(tag.substr(0, colon));
+        const std::string_view rawName = tag.substr(0, colon);
         if (colon == std::string_view::npos) {
-            if (name == "EOH") {
+            if (EqualsIgnoreCaseAscii(rawName, "EOH")) {
                 // Whatever came before was the header.
-                current.fields.clear();
-                current.changed.clear();
-            } else if (name == "EOR") {
-                current.number = doc.records.size() + 1;
-                doc.records.push_back(std::move(current));
-                current = AdifRecord{};
+                store.DropOpenFields();
+                changed.clear();
+            } else if (EqualsIgnoreCaseAscii(rawName, "EOR") && !out.Close(changed)) {
+                stopped = true;
+                break;
             }
             pos = dataStart;
             continue;
         }
-        const std::string_view spec = tag.substr(colon + 1);
-        const std::string_view lengthText = spec.substr(0, spec.find(':'));
+        const std::size_t lengthStart = lt + 1 + colon + 1;
+        const std::string_view lengthText = text.substr(
+            lengthStart, (lengthEnd == std::string_view::npos ? p : lengthEnd) - lengthStart);
         std::size_t length = 0;
-        const auto [end, ec] =
-            std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
-        if (name.empty() || lengthText.empty() || ec != std::errc() ||
-            end != lengthText.data() + lengthText.size()) {
+        if (rawName.empty() || !ParseLength(lengthText, length)) {
             doc.problems.push_back("Unlesbare Feldangabe " + Quoted(text.substr(lt, p - lt + 1)) +
                                    " wird übersprungen.");
             pos = dataStart;
             continue;
         }
         if (length > text.size() - dataStart) {
-            doc.problems.push_back("Feld " + Quoted(name) + ": die Länge " +
+            doc.problems.push_back("Feld " + Quoted(UpperCaseAscii(rawName)) + ": die Länge " +
                                    std::to_string(length) +
                                    " reicht über das Dateiende; der Rest der Datei wird nicht "
                                    "gelesen.");
             break;
         }
         const std::string_view raw = text.substr(dataStart, length);
-        if (current.fields.empty()) {
-            current.fields.reserve(32);
-        }
-        std::string value = utf8 ? FromUtf8Noting(current, name, raw) : std::string(raw);
-        current.fields.push_back({std::move(name), std::move(value)});
+        const std::string_view name = lasting && !lower ? rawName : store.KeepUpper(rawName);
+        const std::string_view value = utf8      ? converter.Keep(changed, name, raw, lasting)
+                                       : lasting ? raw
+                                                 : store.Keep(raw);
+        store.AddField(name, value);
         pos = dataStart + length;
     }
-    if (!current.fields.empty()) {
+    if (!stopped && store.OpenFieldCount() > 0) {
         doc.problems.push_back(
             "Die Felder nach dem letzten <EOR> bilden keinen vollständigen Datensatz und werden "
             "nicht übernommen.");
+        store.DropOpenFields();
     }
     for (std::string& p : doc.problems) {
         p = Cp1252FromUtf8(p);
     }
+}
+
+}  // namespace
+
+AdifDocument ParseAdi(std::string_view content) {
+    AdifDocument doc;
+    auto store = std::make_shared<AdifText>();
+    RecordOut out(doc, *store, nullptr);
+    ReadAdi(doc, *store, out, content, false);
+    doc.text = std::move(store);
     return doc;
 }
 
@@ -160,19 +396,13 @@ AdifDocument ParseAdi(std::string_view content) {
 
 namespace {
 
+// A tag as the file writes it: names in their own letter case, attribute values undecoded.
+// One is reused for every tag of a document.
 struct XmlTag {
     enum Kind { Open, Close, Empty } kind = Open;
-    std::string name;                                             // upper case
-    std::vector<std::pair<std::string, std::string>> attributes;  // names upper case, UTF-8
-
-    [[nodiscard]] std::string Attribute(std::string_view upperName) const {
-        for (const auto& [n, v] : attributes) {
-            if (n == upperName) {
-                return v;
-            }
-        }
-        return {};
-    }
+    std::string_view name;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    bool upper = false;  // the name is known to hold no a to z
 };
 
 // Character references and the five predefined entities; anything else stays as written.
@@ -221,13 +451,32 @@ void AppendDecoded(std::string& out, std::string_view text) {
     }
 }
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Element names compare in any letter case (as EqualsIgnoreCaseAscii does).
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && UpperAscii(a[i]) != UpperAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Parses the inside of "<...>" (without the brackets). False when it is no tag.
 bool ParseTag(std::string_view inside, XmlTag& tag) {
-    tag = XmlTag{};
+    tag.kind = XmlTag::Open;
+    tag.attributes.clear();
+    tag.upper = false;
     if (inside.starts_with("/")) {
         tag.kind = XmlTag::Close;
         inside.remove_prefix(1);
@@ -239,7 +488,7 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
     while (i < inside.size() && !IsXmlSpace(inside[i])) {
         ++i;
     }
-    tag.name = UpperCaseAscii(inside.substr(0, i));
+    tag.name = inside.substr(0, i);
     if (tag.name.empty()) {
         return false;
     }
@@ -251,7 +500,7 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
         while (i < inside.size() && inside[i] != '=' && !IsXmlSpace(inside[i])) {
             ++i;
         }
-        const std::string attrName = UpperCaseAscii(inside.substr(nameStart, i - nameStart));
+        const std::string_view attrName = inside.substr(nameStart, i - nameStart);
         while (i < inside.size() && IsXmlSpace(inside[i])) {
             ++i;
         }
@@ -270,56 +519,216 @@ bool ParseTag(std::string_view inside, XmlTag& tag) {
         if (close == std::string_view::npos) {
             return false;
         }
-        std::string value;
-        AppendDecoded(value, inside.substr(i, close - i));
-        tag.attributes.emplace_back(attrName, std::move(value));
+        tag.attributes.emplace_back(attrName, inside.substr(i, close - i));
         i = close + 1;
     }
     return true;
 }
 
-// The record field an element inside RECORD stands for.
-std::string FieldNameOf(const XmlTag& tag) {
-    if (tag.name == "APP") {
-        return "APP_" + UpperCaseAscii(tag.Attribute("PROGRAMID")) + "_" +
-               UpperCaseAscii(tag.Attribute("FIELDNAME"));
+// The decoded value of the tag's first attribute of that name (any letter case), upper case,
+// appended to out; nothing when the tag has none.
+void AppendAttributeUpper(std::string& out, const XmlTag& tag, std::string_view upperName) {
+    for (const auto& [name, value] : tag.attributes) {
+        if (EqualsIgnoreCaseAscii(name, upperName)) {
+            const std::size_t from = out.size();
+            AppendDecoded(out, value);
+            for (std::size_t i = from; i < out.size(); ++i) {
+                if (out[i] >= 'a' && out[i] <= 'z') {
+                    out[i] = static_cast<char>(out[i] - 'a' + 'A');
+                }
+            }
+            return;
+        }
     }
-    if (tag.name == "USERDEF") {
-        return UpperCaseAscii(tag.Attribute("FIELDNAME"));
-    }
-    return tag.name;
 }
 
-}  // namespace
+// The record field an element inside RECORD stands for, kept in the document's text.
+std::string_view FieldNameOf(const XmlTag& tag, AdifText& text, std::string& scratch,
+                             bool lasting) {
+    if (SameName(tag.name, "APP")) {
+        scratch.assign("APP_");
+        AppendAttributeUpper(scratch, tag, "PROGRAMID");
+        scratch.push_back('_');
+        AppendAttributeUpper(scratch, tag, "FIELDNAME");
+        return text.Keep(scratch);
+    }
+    if (SameName(tag.name, "USERDEF")) {
+        scratch.clear();
+        AppendAttributeUpper(scratch, tag, "FIELDNAME");
+        return text.Keep(scratch);
+    }
+    return UpperName(text, tag.name, lasting, tag.upper);
+}
 
-AdifDocument ParseAdx(std::string_view content) {
-    AdifDocument doc;
+// Tags with attributes (APP, USERDEF) as ParseTag reads them, and the field each opens, by
+// the tag as written: a file repeats the same few of them for every record.
+class KnownTags {
+  public:
+    struct Tag {
+        std::string written;
+        XmlTag::Kind kind = XmlTag::Open;
+        std::size_t nameFrom = 0;  // where the name lies in written
+        std::size_t nameSize = 0;
+        std::string_view fieldName;  // kept in the document's text
+    };
+
+    [[nodiscard]] const Tag* Find(std::string_view written) const {
+        for (const Tag& t : tags_) {
+            if (t.written == written) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+
+    // The field name for tag, ParseTag's reading of written, remembered with it while there
+    // is room.
+    std::string_view Remember(std::string_view written, const XmlTag& tag, AdifText& text,
+                              std::string& scratch, bool lasting) {
+        const std::string_view name = FieldNameOf(tag, text, scratch, lasting);
+        if (tags_.size() == kMost) {
+            return name;
+        }
+        return tags_
+            .emplace_back(Tag{std::string(written), tag.kind,
+                              static_cast<std::size_t>(tag.name.data() - written.data()),
+                              tag.name.size(), text.KeepName(name)})
+            .fieldName;
+    }
+
+  private:
+    static constexpr std::size_t kMost = 64;
+    std::vector<Tag> tags_;
+};
+
+// What a byte is in the name of a plain tag: kStop ends it, or makes the tag no plain one.
+constexpr std::uint8_t kStop = 1;
+constexpr std::uint8_t kLower = 2;
+constexpr std::array<std::uint8_t, 256> kPlainTagBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : {'>', '/', ' ', '\t', '\r', '\n'}) {
+        table[static_cast<unsigned char>(c)] = kStop;
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+        table[static_cast<unsigned char>(c)] = kLower;
+    }
+    return table;
+}();
+
+// The tag at lt when it is <NAME> or </NAME> (a name without blanks or "/"), as ParseTag would
+// read it, and pos after it; false for any other.
+bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_t& pos) {
+    if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') {
+        return false;
+    }
+    const bool close = text[lt + 1] == '/';
+    const std::size_t start = lt + (close ? 2 : 1);
+    std::size_t p = start;
+    std::uint8_t seen = 0;
+    while (p < text.size()) {
+        const std::uint8_t kind = kPlainTagBytes[static_cast<unsigned char>(text[p])];
+        if ((kind & kStop) != 0) {
+            break;
+        }
+        seen |= kind;
+        ++p;
+    }
+    if (p == start || p >= text.size() || text[p] != '>') {
+        return false;
+    }
+    tag.kind = close ? XmlTag::Close : XmlTag::Open;
+    tag.name = text.substr(start, p - start);
+    tag.upper = (seen & kLower) == 0;
+    tag.attributes.clear();
+    pos = p + 1;
+    return true;
+}
+
+// What the text between two tags holds, as TextEnd reports it.
+constexpr std::uint8_t kEntity = 1;   // an "&"
+constexpr std::uint8_t kNonAscii = 2;  // a byte of 0x80 and above
+constexpr std::array<std::uint8_t, 256> kTextBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    table['&'] = kEntity;
+    for (std::size_t b = 0x80; b < 256; ++b) {
+        table[b] = kNonAscii;
+    }
+    return table;
+}();
+
+// Where the text from pos on ends (the next "<", or the end); holds tells what it holds.
+// Texts between tags are short: a loop beats a library call here.
+std::size_t TextEnd(std::string_view text, std::size_t pos, std::uint8_t& holds) {
+    holds = 0;
+    std::size_t p = pos;
+    while (p < text.size() && text[p] != '<') {
+        holds |= kTextBytes[static_cast<unsigned char>(text[p])];
+        ++p;
+    }
+    return p;
+}
+
+// Reads into out, and the problems into doc; lasting: content stays as long as the fields
+// are used.
+void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
+             bool lasting) {
     doc.format = AdifFormat::Adx;
     const std::string_view text = WithoutBom(content);
-    std::vector<std::string> stack;
+    Utf8Fields converter(store);
+    // The open elements by name as written; names compare in any letter case.
+    std::vector<std::string_view> stack;
     bool inRecord = false;
     std::size_t recordDepth = 0;
-    AdifRecord record;
-    std::string fieldName;
-    std::string fieldValue;  // UTF-8 until the field closes
+    std::vector<AdifChangedText> changed;  // of the record being read
+    std::string_view fieldName;
+    // The field's text (UTF-8 until the field closes): while it is one piece of the file
+    // without an entity, as nearly every field is, only where it lies (fieldRaw); once more
+    // comes, decoded into fieldValue.
+    std::string_view fieldRaw;
+    bool fieldDecoded = false;
+    std::string fieldValue;
+    std::string scratch;
+    KnownTags knownTags;
     bool inField = false;
+    XmlTag tag;
     const auto fail = [&doc](const std::string& what) {
         doc.problems.push_back(Cp1252FromUtf8(what));
     };
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t lt = text.find('<', pos);
-        const std::string_view chars =
-            text.substr(pos, (lt == std::string_view::npos ? text.size() : lt) - pos);
+        std::uint8_t holds = 0;
+        const std::size_t charsEnd = TextEnd(text, pos, holds);
+        const std::size_t lt = charsEnd == text.size() ? std::string_view::npos : charsEnd;
+        const std::string_view chars = text.substr(pos, charsEnd - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
-            AppendDecoded(fieldValue, chars);
+            const bool plain = (holds & kEntity) == 0;
+            if (!fieldDecoded && fieldRaw.empty() && plain) {
+                fieldRaw = chars;
+            } else {
+                if (!fieldDecoded) {
+                    fieldValue.assign(fieldRaw);
+                    fieldDecoded = true;
+                }
+                if (plain) {
+                    fieldValue.append(chars);
+                } else {
+                    AppendDecoded(fieldValue, chars);
+                }
+            }
         }
         if (lt == std::string_view::npos) {
             break;
         }
+        // Nearly every tag is a plain <NAME> or </NAME>: those are taken at once, everything
+        // else (comments, CDATA, attributes, anything odd) below.
         const std::string_view rest = text.substr(lt);
-        if (rest.starts_with("<!--")) {
+        std::string_view written;  // the inside of a tag that is not plain
+        bool hasAttributes = false;
+        std::string_view attributeField;  // the field a tag with attributes opens
+        if (ReadPlainTag(text, lt, tag, pos)) {
+            // tag and pos are set
+        } else if (rest.starts_with("<!--")) {
             const std::size_t end = text.find("-->", lt + 4);
             if (end == std::string_view::npos) {
                 fail("Ein XML-Kommentar endet nicht; der Rest der Datei wird nicht gelesen.");
@@ -327,69 +736,105 @@ AdifDocument ParseAdx(std::string_view content) {
             }
             pos = end + 3;
             continue;
-        }
-        if (rest.starts_with("<![CDATA[")) {
+        } else if (rest.starts_with("<![CDATA[")) {
             const std::size_t end = text.find("]]>", lt + 9);
             if (end == std::string_view::npos) {
                 fail("Ein CDATA-Abschnitt endet nicht; der Rest der Datei wird nicht gelesen.");
                 break;
             }
             if (inField && stack.size() == recordDepth + 1) {
+                if (!fieldDecoded) {
+                    fieldValue.assign(fieldRaw);
+                    fieldDecoded = true;
+                }
                 fieldValue.append(text.substr(lt + 9, end - lt - 9));
             }
             pos = end + 3;
             continue;
-        }
-        if (rest.starts_with("<?") || rest.starts_with("<!")) {
+        } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             const std::size_t end = text.find('>', lt);
             if (end == std::string_view::npos) {
                 break;
             }
             pos = end + 1;
             continue;
+        } else {
+            const std::size_t gt = text.find('>', lt);
+            if (gt == std::string_view::npos) {
+                fail("Ein XML-Element endet nicht; der Rest der Datei wird nicht gelesen.");
+                break;
+            }
+            pos = gt + 1;
+            written = text.substr(lt + 1, gt - lt - 1);
+            if (const KnownTags::Tag* known = knownTags.Find(written)) {
+                tag.kind = known->kind;
+                tag.name = written.substr(known->nameFrom, known->nameSize);
+                tag.upper = false;
+                tag.attributes.clear();
+                hasAttributes = true;
+                attributeField = known->fieldName;
+            } else if (!ParseTag(written, tag)) {
+                fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
+                     " wird übersprungen.");
+                continue;
+            } else if (!tag.attributes.empty()) {
+                hasAttributes = true;
+                attributeField = knownTags.Remember(written, tag, store, scratch, lasting);
+            }
         }
-        const std::size_t gt = text.find('>', lt);
-        if (gt == std::string_view::npos) {
-            fail("Ein XML-Element endet nicht; der Rest der Datei wird nicht gelesen.");
-            break;
-        }
-        pos = gt + 1;
-        XmlTag tag;
-        if (!ParseTag(text.substr(lt + 1, gt - lt - 1), tag)) {
-            fail("Unlesbares XML-Element " + Quoted(text.substr(lt, gt - lt + 1)) +
-                 " wird übersprungen.");
-            continue;
+        // A field as nearly every file writes it, <NAME>text</NAME> with no entity in the text
+        // and the name closed as it was opened, goes in at once; what the steps below would
+        // make of it is the same.
+        if (tag.kind == XmlTag::Open && inRecord && !inField && stack.size() == recordDepth &&
+            stack.size() < 64 &&
+            (hasAttributes || (written.empty() && !SameName(tag.name, "APP") &&
+                               !SameName(tag.name, "USERDEF")))) {
+            std::uint8_t holds = 0;
+            const std::size_t valueEnd = TextEnd(text, pos, holds);
+            const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
+            if ((holds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
+                text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
+                const std::string_view value = text.substr(pos, valueEnd - pos);
+                const std::string_view name =
+                    hasAttributes ? attributeField
+                                  : UpperName(store, tag.name, lasting, tag.upper);
+                store.AddField(name, converter.Keep(changed, name, value, lasting,
+                                                    (holds & kNonAscii) == 0));
+                pos = closeEnd + 1;
+                continue;
+            }
         }
         if (tag.kind == XmlTag::Close) {
-            if (stack.empty() || stack.back() != tag.name) {
-                fail("Schließendes Element " + Quoted(tag.name) +
+            if (stack.empty() || !SameName(stack.back(), tag.name)) {
+                fail("Schließendes Element " + Quoted(UpperCaseAscii(tag.name)) +
                      " passt nicht zum offenen; es wird übersprungen.");
                 continue;
             }
             stack.pop_back();
             if (inField && stack.size() == recordDepth) {
-                if (record.fields.empty()) {
-                    record.fields.reserve(32);
-                }
-                std::string value = FromUtf8Noting(record, fieldName, fieldValue);
-                record.fields.push_back({std::move(fieldName), std::move(value)});
+                const std::string_view value =
+                    fieldDecoded ? converter.Keep(changed, fieldName, fieldValue, false)
+                                 : converter.Keep(changed, fieldName, fieldRaw, lasting);
+                store.AddField(fieldName, value);
                 inField = false;
             } else if (inRecord && stack.size() == recordDepth - 1) {
-                record.number = doc.records.size() + 1;
-                doc.records.push_back(std::move(record));
-                record = AdifRecord{};
                 inRecord = false;
+                if (!out.Close(changed)) {
+                    return;
+                }
             }
             continue;
         }
         const bool opensField = inRecord && !inField && stack.size() == recordDepth;
-        const bool opensRecord =
-            !inRecord && tag.name == "RECORD" && !stack.empty() && stack.back() == "RECORDS";
+        const bool opensRecord = !inRecord && SameName(tag.name, "RECORD") && !stack.empty() &&
+                                 SameName(stack.back(), "RECORDS");
         if (tag.kind == XmlTag::Empty) {
             if (opensField) {
-                record.fields.push_back({FieldNameOf(tag), std::string()});
-            } else if (opensRecord) {
-                doc.records.push_back(AdifRecord{doc.records.size() + 1, {}, {}});
+                store.AddField(hasAttributes ? attributeField
+                                             : FieldNameOf(tag, store, scratch, lasting),
+                               std::string_view());
+            } else if (opensRecord && !out.Close(changed)) {
+                return;
             }
             continue;
         }
@@ -400,19 +845,46 @@ AdifDocument ParseAdx(std::string_view content) {
             break;
         }
         if (opensField) {
-            fieldName = FieldNameOf(tag);
+            fieldName =
+                hasAttributes ? attributeField : FieldNameOf(tag, store, scratch, lasting);
         }
-        stack.push_back(std::move(tag.name));
+        stack.push_back(tag.name);
         if (opensRecord) {
             inRecord = true;
             recordDepth = stack.size();
         } else if (opensField) {
             inField = true;
-            fieldValue.clear();
+            fieldRaw = {};
+            fieldDecoded = false;
         }
     }
     if (inRecord) {
         fail("Der letzte Datensatz endet nicht mit </RECORD> und wird nicht übernommen.");
+        store.DropOpenFields();
+    }
+}
+
+}  // namespace
+
+AdifDocument ParseAdx(std::string_view content) {
+    AdifDocument doc;
+    auto store = std::make_shared<AdifText>();
+    RecordOut out(doc, *store, nullptr);
+    ReadAdx(doc, *store, out, content, false);
+    doc.text = std::move(store);
+    return doc;
+}
+
+AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink) {
+    AdifDocument doc;
+    AdifText store;
+    RecordOut out(doc, store, &sink);
+    // Each record is done with before the reading goes on, so its fields may point into
+    // content.
+    if (DetectAdifFormat(content) == AdifFormat::Adx) {
+        ReadAdx(doc, store, out, content, true);
+    } else {
+        ReadAdi(doc, store, out, content, true);
     }
     return doc;
 }

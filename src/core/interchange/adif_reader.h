@@ -5,6 +5,9 @@
 // checked before it is used.
 
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +16,10 @@ namespace kestrel {
 
 enum class AdifFormat { Adi, Adx };
 
+// A document's fields point into text the document keeps (see AdifDocument::text).
 struct AdifField {
-    std::string name;   // upper case; ADX application fields as APP_<PROGRAMID>_<FIELDNAME>
-    std::string value;  // Windows-1252
+    std::string_view name;   // upper case; ADX application fields as APP_<PROGRAMID>_<FIELDNAME>
+    std::string_view value;  // Windows-1252
 };
 
 // A field whose text held characters Windows-1252 has not, which became "?".
@@ -26,13 +30,66 @@ struct AdifChangedText {
 
 struct AdifRecord {
     std::size_t number = 0;  // 1-based position among the file's records
-    std::vector<AdifField> fields;
+    std::span<const AdifField> fields;
     std::vector<AdifChangedText> changed;
 
-    // The first field of that (upper-case) name; nullptr when the record has none.
-    [[nodiscard]] const std::string* Find(std::string_view upperName) const;
+    // The value of the first field of that (upper-case) name; nullptr when the record has none.
+    [[nodiscard]] const std::string_view* Find(std::string_view upperName) const;
     // Its value, or the empty text.
     [[nodiscard]] std::string_view Get(std::string_view upperName) const;
+};
+
+// The names and values of a document's fields and the field lists of its records, in blocks
+// that never move: a file of a whole log has over a million fields, and a string or a list
+// of their own each would cost more than reading the file.
+class AdifText {
+  public:
+    AdifText() = default;
+    AdifText(const AdifText&) = delete;
+    AdifText& operator=(const AdifText&) = delete;
+
+    // The file's bytes, when the document took them over; fields may point into them.
+    std::string source;
+
+    // A lasting copy of the bytes.
+    std::string_view Keep(std::string_view bytes);
+    // The same with a to z as A to Z.
+    std::string_view KeepUpper(std::string_view bytes);
+    // A lasting copy that Rewind keeps too, for the few names a reader reuses.
+    std::string_view KeepName(std::string_view bytes);
+
+    // Adds a field to the record being read.
+    void AddField(std::string_view name, std::string_view value) {
+        if (open_ == fieldRoom_) {
+            NewFieldBlock();
+        }
+        fields_[open_++] = {name, value};
+    }
+    [[nodiscard]] std::size_t OpenFieldCount() const { return open_; }
+    // Forgets the fields of the record being read.
+    void DropOpenFields() { open_ = 0; }
+    // The fields of the record being read, which is complete; the next field begins another.
+    std::span<const AdifField> CloseRecord();
+    // Forgets every field and text kept so far and reuses their room: for a reader that hands
+    // on one record at a time.
+    void Rewind();
+
+  private:
+    char* Room(std::size_t size);
+    void NewFieldBlock();
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* block_ = nullptr;  // the block texts go into, of kBlock bytes
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
+
+    std::deque<std::string> names_;
+
+    std::vector<std::unique_ptr<AdifField[]>> fieldBlocks_;
+    std::size_t fieldBlockSize_ = 0;  // of the last one
+    AdifField* fields_ = nullptr;     // the open record's first field
+    std::size_t open_ = 0;            // fields of the open record
+    std::size_t fieldRoom_ = 0;       // fields that fit from fields_ on
 };
 
 struct AdifDocument {
@@ -40,6 +97,8 @@ struct AdifDocument {
     std::vector<AdifRecord> records;
     // What could not be read, one German sentence each (Windows-1252).
     std::vector<std::string> problems;
+    // What the records' fields point into; copies of the document share it.
+    std::shared_ptr<const AdifText> text;
 };
 
 // ADX when the content is XML (an XML declaration or an <ADX> element first), ADI otherwise.
@@ -52,5 +111,18 @@ AdifDocument ParseAdi(std::string_view content);
 AdifDocument ParseAdx(std::string_view content);
 // By DetectAdifFormat.
 AdifDocument ParseAdif(std::string_view content);
+
+// Takes the records of a file one at a time, as the reader completes them.
+class AdifRecordSink {
+  public:
+    virtual ~AdifRecordSink() = default;
+    // The record's fields are valid during this call only. False stops the reading.
+    virtual bool Take(const AdifRecord& record) = 0;
+};
+
+// Reads content as ParseAdif does, handing each record to sink instead of keeping it: a file
+// of a whole log then takes no more memory than its bytes and one record. The result holds
+// the format and the problems (up to where the sink stopped), and no records.
+AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink);
 
 }  // namespace kestrel

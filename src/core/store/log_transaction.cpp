@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,14 +88,22 @@ bool LogTransaction::ReadIndexEntry(std::int32_t index, LogIndexRecord& rec) con
     return ReadRecord(LogFile::Index, index, rec);
 }
 
-void LogTransaction::Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size) {
+void LogTransaction::Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size,
+                          bool borrow) {
     FileState& fs = files_[static_cast<std::size_t>(file)];
-    fs.writes.push_back({offset, std::string(static_cast<const char*>(data), size)});
+    Write& w = fs.writes.emplace_back();
+    w.offset = offset;
+    if (borrow) {
+        w.borrowed = static_cast<const char*>(data);
+        w.borrowedSize = size;
+    } else {
+        w.owned.assign(static_cast<const char*>(data), size);
+    }
     fs.newSize = std::max(fs.newSize, offset + static_cast<std::int64_t>(size));
 }
 
 std::int64_t LogTransaction::AppendRecords(LogFile file, const void* data, std::size_t recordSize,
-                                           std::size_t count) {
+                                           std::size_t count, bool borrow) {
     const FileState& fs = files_[static_cast<std::size_t>(file)];
     const std::int64_t first =
         std::max<std::int64_t>(fs.newSize, 0) / static_cast<std::int64_t>(recordSize);
@@ -107,7 +116,7 @@ std::int64_t LogTransaction::AppendRecords(LogFile file, const void* data, std::
                   "anlegen."));
     }
     if (count > 0) {
-        Plan(file, first * static_cast<std::int64_t>(recordSize), data, recordSize * count);
+        Plan(file, first * static_cast<std::int64_t>(recordSize), data, recordSize * count, borrow);
     }
     return first;
 }
@@ -117,7 +126,7 @@ std::int32_t LogTransaction::AppendMaster(const MasterRecord& rec) {
 }
 
 void LogTransaction::AppendMasters(const std::vector<MasterRecord>& recs) {
-    AppendRecords(LogFile::Master, recs.data(), sizeof(MasterRecord), recs.size());
+    AppendRecords(LogFile::Master, recs.data(), sizeof(MasterRecord), recs.size(), true);
 }
 
 std::uint16_t LogTransaction::AppendQso(const QsoRecord& rec) {
@@ -130,19 +139,24 @@ void LogTransaction::AppendQsos(const std::vector<QsoRecord>& recs) {
     if (recs.empty()) {
         return;
     }
-    const std::int64_t first = AppendRecords(LogFile::Qso, recs.data(), sizeof(QsoRecord), recs.size());
-    std::vector<LogIndexRecord> entries;
-    entries.reserve(recs.size());
+    const std::int64_t first =
+        AppendRecords(LogFile::Qso, recs.data(), sizeof(QsoRecord), recs.size(), true);
+    // The index entries are made here, straight into the bytes to be written.
+    std::string entries(recs.size() * sizeof(LogIndexRecord), '\0');
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        entries.push_back(MakeLogIndexRecord(
-            static_cast<std::uint16_t>(first + static_cast<std::int64_t>(i)), recs[i]));
+        const LogIndexRecord entry = MakeLogIndexRecord(
+            static_cast<std::uint16_t>(first + static_cast<std::int64_t>(i)), recs[i]);
+        std::memcpy(entries.data() + i * sizeof entry, &entry, sizeof entry);
     }
     // The index may hold more entries than the log has QSOs (an index copied from elsewhere);
     // it is not bounded by the QSO count, only by its own appends.
-    const FileState& fs = files_[static_cast<std::size_t>(LogFile::Index)];
+    FileState& fs = files_[static_cast<std::size_t>(LogFile::Index)];
     const std::int64_t at = std::max<std::int64_t>(fs.newSize, 0) / std::int64_t{sizeof(LogIndexRecord)};
-    Plan(LogFile::Index, at * std::int64_t{sizeof(LogIndexRecord)}, entries.data(),
-         entries.size() * sizeof(LogIndexRecord));
+    const std::int64_t offset = at * std::int64_t{sizeof(LogIndexRecord)};
+    Write& w = fs.writes.emplace_back();
+    w.offset = offset;
+    w.owned = std::move(entries);
+    fs.newSize = std::max(fs.newSize, offset + static_cast<std::int64_t>(w.owned.size()));
 }
 
 void LogTransaction::AppendIndexEntry(const LogIndexRecord& entry) {
@@ -202,7 +216,7 @@ JournalImage LogTransaction::BuildJournal() const {
         // The old bytes of every range that a write or the cut destroys.
         std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
         for (const Write& w : fs.writes) {
-            const std::int64_t end = std::min(fs.oldSize, w.offset + static_cast<std::int64_t>(w.bytes.size()));
+            const std::int64_t end = std::min(fs.oldSize, w.offset + static_cast<std::int64_t>(w.Bytes().size()));
             if (w.offset < end) {
                 ranges.emplace_back(w.offset, end);
             }
@@ -242,7 +256,7 @@ void LogTransaction::Apply() {
         }
         RecordFile& f = open.emplace_back(RecordFile::OpenOrCreate(PathOf(log_, file)));
         for (const Write& w : fs.writes) {
-            f.WriteAt(w.offset, w.bytes.data(), w.bytes.size());
+            f.WriteAt(w.offset, w.Bytes().data(), w.Bytes().size());
         }
         if (fs.truncated) {
             IoPoint(IoCall::Truncate, PathOf(log_, file));
@@ -251,11 +265,30 @@ void LogTransaction::Apply() {
             }
         }
     }
+    if (durability_ == Durability::Synced) {
+        for (RecordFile& f : open) {
+            f.StartWriteback();
+        }
+    }
+    // Each file flushed, then the folder entry of each file this change created, once per
+    // folder: the same guarantee as a folder flush after every file (all of them are durable
+    // before the journal goes), with fewer flushes when a change creates a whole log.
+    std::vector<std::string> createdIn;  // a file of each such folder
     for (RecordFile& f : open) {
-        if (durability_ == Durability::Synced) {
-            f.Sync();
+        if (durability_ == Durability::Synced && f.SyncContents()) {
+            const std::string& path = f.Path();
+            const std::string_view folder(path.data(), path.find_last_of('/') + 1);
+            const bool known = std::any_of(createdIn.begin(), createdIn.end(), [&](const std::string& p) {
+                return std::string_view(p.data(), p.find_last_of('/') + 1) == folder;
+            });
+            if (!known) {
+                createdIn.push_back(path);
+            }
         }
         f.Close();
+    }
+    for (const std::string& path : createdIn) {
+        SyncDirectoryOf(path);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/store/journal.h"
@@ -45,6 +46,8 @@ public:
     // Appends the QSO and its index entry; returns its 0-based record number.
     std::uint16_t AppendQso(const QsoRecord& rec);
     void AppendIndexEntry(const LogIndexRecord& entry);
+    // Many records at once, written from where they are: they must stay unchanged until
+    // Commit (an import of a whole log is not copied once more).
     void AppendQsos(const std::vector<QsoRecord>& recs);
     void AppendMasters(const std::vector<MasterRecord>& recs);
 
@@ -62,8 +65,16 @@ public:
 
 private:
     struct Write {
-        std::int64_t offset;
-        std::string bytes;
+        std::int64_t offset = 0;
+        std::string owned;
+        // Records of the caller's, written where they are, instead of owned.
+        const char* borrowed = nullptr;
+        std::size_t borrowedSize = 0;
+
+        [[nodiscard]] std::string_view Bytes() const {
+            return borrowed != nullptr ? std::string_view(borrowed, borrowedSize)
+                                       : std::string_view(owned);
+        }
     };
     struct FileState {
         std::int64_t oldSize = -1;  // -1: did not exist
@@ -74,9 +85,10 @@ private:
 
     template <typename Rec>
     bool ReadRecord(LogFile file, std::int32_t index, Rec& rec) const;
-    void Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size);
+    void Plan(LogFile file, std::int64_t offset, const void* data, std::size_t size,
+              bool borrow = false);
     std::int64_t AppendRecords(LogFile file, const void* data, std::size_t recordSize,
-                               std::size_t count);
+                               std::size_t count, bool borrow = false);
     [[nodiscard]] bool NeedsJournal() const;
     JournalImage BuildJournal() const;
     void Apply();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -172,6 +173,19 @@ void RecordFile::Sync() {
         SyncDirectoryOf(path_);
         created_ = false;
     }
+}
+
+bool RecordFile::SyncContents() {
+    IoPoint(IoCall::Sync, path_);
+    if (::fsync(fd_) != 0) {
+        throw IoError(errno, path_);
+    }
+    return std::exchange(created_, false);
+}
+
+void RecordFile::StartWriteback() {
+    // Failure is harmless: the Sync that follows does all the work then.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void RecordFile::Close() {

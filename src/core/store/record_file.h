@@ -38,6 +38,14 @@ public:
     void WriteAt(std::int64_t offset, const void* data, std::size_t size);
     // Flushes the file, and its folder entry when the file was created by this open.
     void Sync();
+    // Flushes the file only. True when this open created it: its folder entry is then still
+    // to be flushed (SyncDirectoryOf), which the caller takes over, once for several files.
+    [[nodiscard]] bool SyncContents();
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // Starts writing the file's changed pages to the disk without waiting; a Sync soon after
+    // then waits for less, and several files flushed one after the other are written at once.
+    // A hint only: Sync alone makes the file durable.
+    void StartWriteback();
     // Closes and reports a failed close; the destructor closes silently otherwise.
     void Close();
 

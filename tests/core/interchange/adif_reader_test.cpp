@@ -11,7 +11,7 @@ namespace {
 std::string Fields(const AdifRecord& r) {
     std::string s;
     for (const AdifField& f : r.fields) {
-        s += f.name + "=" + Cp1252ToUtf8(f.value) + "|";
+        s += std::string(f.name) + "=" + Cp1252ToUtf8(f.value) + "|";
     }
     return s;
 }
@@ -106,6 +106,59 @@ TEST(AdxFiles, BrokenXmlIsReportedNotFollowed) {
                              "<?xml version=\"1.0\"?><ADX><RECORDS><RECORD><CALL a=>x</CALL>"}) {
         const AdifDocument doc = ParseAdif(file);
         EXPECT_FALSE(doc.problems.empty()) << file;
+    }
+}
+
+// Reading record by record hands on exactly what the whole document holds: a file of several
+// thousand records, more fields than one block of them, texts that need converting and names
+// in lower case, with a field that fails to read in between.
+TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
+    class Collect : public AdifRecordSink {
+      public:
+        bool Take(const AdifRecord& r) override {
+            records.push_back(std::to_string(r.number) + ":" + Fields(r));
+            for (const AdifChangedText& c : r.changed) {
+                records.back() += "~" + c.name + "=" + c.original;
+            }
+            return true;
+        }
+        std::vector<std::string> records;
+    };
+    std::string adi = "header <EOH>\n";
+    std::string adx = "<?xml version=\"1.0\"?><ADX><RECORDS>\n";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        adi += "<CALL:" + std::to_string(n.size() + 2) + ">DL" + n + "<name:7>J\xC3\xBCrgen";
+        adx += "<RECORD><CALL>DL" + n + "</CALL><name>J\xC3\xBCrgen</name>";
+        for (int f = 0; f < 24; ++f) {
+            adi += "<F" + std::to_string(f) + ":1>" + std::string(1, char('a' + f));
+            adx += "<F" + std::to_string(f) + ">" + std::string(1, char('a' + f)) + "</F" +
+                   std::to_string(f) + ">";
+        }
+        if (i % 500 == 7) {
+            adi += "<QTH:x>Ort<COMMENT:4>\xC5\x81\xC3\xB3d\xC5\xBA";
+            adx += "<APP PROGRAMID=\"Other\" FIELDNAME=\"q\">&#x141;&lt;</APP>"
+                   "<COMMENT_INTL>\xC5\x81\xC3\xB3d\xC5\xBA</COMMENT_INTL>";
+        }
+        adi += "<EOR>\n";
+        adx += "</RECORD>\n";
+    }
+    adx += "</RECORDS></ADX>";
+    for (const std::string& file : {adi, adx}) {
+        const AdifDocument whole = ParseAdif(file);
+        std::vector<std::string> expected;
+        for (const AdifRecord& r : whole.records) {
+            expected.push_back(std::to_string(r.number) + ":" + Fields(r));
+            for (const AdifChangedText& c : r.changed) {
+                expected.back() += "~" + c.name + "=" + c.original;
+            }
+        }
+        Collect collect;
+        const AdifDocument read = ReadAdifRecords(file, collect);
+        ASSERT_EQ(expected.size(), 3000u);
+        EXPECT_EQ(collect.records, expected);
+        EXPECT_EQ(read.problems, whole.problems);
+        EXPECT_EQ(read.format, whole.format);
     }
 }
 

@@ -196,5 +196,24 @@ TEST_F(CrashSafetyTest, ImportIsAllOrNothing) {
                        [&] { RecoverLog(paths); });
 }
 
+// An import into a log without record files creates all three: cut short anywhere, the log
+// has either all of them complete or none.
+TEST_F(CrashSafetyTest, ImportIntoANewLogIsAllOrNothing) {
+    Start();
+    const LogPaths paths = Paths();
+    RestoreLog(paths, LogFiles{});
+    std::string adif = "<EOH>\n";
+    const auto field = [](const std::string& name, const std::string& value) {
+        return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
+    };
+    for (int i = 0; i < 12; ++i) {
+        adif += field("CALL", "DL" + std::to_string(i % 4) + "NEW") + field("QSO_DATE", "20240518") +
+                field("TIME_ON", "10" + std::to_string(10 + i)) + field("BAND", "2m") +
+                field("MODE", "SSB") + "<EOR>\n";
+    }
+    ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
+                       [&] { RecoverLog(paths); });
+}
+
 }  // namespace
 }  // namespace kestrel::test
