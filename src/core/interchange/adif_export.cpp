@@ -485,6 +485,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         w.App("REMARK", q.bemerkung.View(), true);
         w.App("INFO", q.infoText.View(), true);
     }
+    if (!q.infoText.Empty()) {
+        // The "<" text is what the other station sent in a contest (its number or exchange);
+        // contest programs take it from this field, not from a comment.
+        w.Field("SRX_STRING", q.infoText.View());
+    }
     if (q.infoMark.Get()) {
         w.App("INFOMARK", "Y");
     }

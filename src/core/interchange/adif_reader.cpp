@@ -789,17 +789,17 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             stack.size() < 64 &&
             (hasAttributes || (written.empty() && !SameName(tag.name, "APP") &&
                                !SameName(tag.name, "USERDEF")))) {
-            std::uint8_t holds = 0;
-            const std::size_t valueEnd = TextEnd(text, pos, holds);
+            std::uint8_t fieldHolds = 0;
+            const std::size_t valueEnd = TextEnd(text, pos, fieldHolds);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
-            if ((holds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
+            if ((fieldHolds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
                 text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
                 const std::string_view value = text.substr(pos, valueEnd - pos);
                 const std::string_view name =
                     hasAttributes ? attributeField
                                   : UpperName(store, tag.name, lasting, tag.upper);
                 store.AddField(name, converter.Keep(changed, name, value, lasting,
-                                                    (holds & kNonAscii) == 0));
+                                                    (fieldHolds & kNonAscii) == 0));
                 pos = closeEnd + 1;
                 continue;
             }

@@ -51,6 +51,7 @@ TEST(AdifExport, AdiIsAsciiWithByteLengths) {
               "<APP_KESTREL_BEARING:3>238 <NAME:7>Juergen <QTH:12>Gross Koeris <DARC_DOK:3>Y23 "
               "<STATION_CALLSIGN:6>DL9XYZ <MY_DARC_DOK:3>Z99 <QSL_SENT:1>Y <QSL_RCVD:1>N "
               "<COMMENT:12>Gruesse; 007 <APP_KESTREL_REMARK:7>Gruesse <APP_KESTREL_INFO:3>007 "
+              "<SRX_STRING:3>007 "
               "<EOR>\r\n");
     EXPECT_TRUE(e.problems.empty());
 }

@@ -136,9 +136,9 @@ TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
                    std::to_string(f) + ">";
         }
         if (i % 500 == 7) {
-            adi += "<QTH:x>Ort<COMMENT:4>\xC5\x81\xC3\xB3d\xC5\xBA";
+            adi += "<QTH:x>Ort<COMMENT:4>\xC5\x81\xC3\xB3" "d\xC5\xBA";
             adx += "<APP PROGRAMID=\"Other\" FIELDNAME=\"q\">&#x141;&lt;</APP>"
-                   "<COMMENT_INTL>\xC5\x81\xC3\xB3d\xC5\xBA</COMMENT_INTL>";
+                   "<COMMENT_INTL>\xC5\x81\xC3\xB3" "d\xC5\xBA</COMMENT_INTL>";
         }
         adi += "<EOR>\n";
         adx += "</RECORD>\n";
