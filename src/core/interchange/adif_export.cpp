@@ -489,6 +489,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         // The "<" text is what the other station sent in a contest (its number or exchange);
         // contest programs take it from this field, not from a comment.
         w.Field("SRX_STRING", q.infoText.View());
+        // A number alone is the received serial, which most contest programs read from SRX.
+        const std::string_view info = q.infoText.View();
+        if (std::all_of(info.begin(), info.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            w.Field("SRX", info);
+        }
     }
     if (q.infoMark.Get()) {
         w.App("INFOMARK", "Y");

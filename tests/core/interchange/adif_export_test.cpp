@@ -51,9 +51,26 @@ TEST(AdifExport, AdiIsAsciiWithByteLengths) {
               "<APP_KESTREL_BEARING:3>238 <NAME:7>Juergen <QTH:12>Gross Koeris <DARC_DOK:3>Y23 "
               "<STATION_CALLSIGN:6>DL9XYZ <MY_DARC_DOK:3>Z99 <QSL_SENT:1>Y <QSL_RCVD:1>N "
               "<COMMENT:12>Gruesse; 007 <APP_KESTREL_REMARK:7>Gruesse <APP_KESTREL_INFO:3>007 "
-              "<SRX_STRING:3>007 "
+              "<SRX_STRING:3>007 <SRX:3>007 "
               "<EOR>\r\n");
     EXPECT_TRUE(e.problems.empty());
+}
+
+// Contest programs take the received exchange from SRX_STRING, and a serial number from SRX.
+TEST(AdifExport, ReceivedExchangeGoesToSrxStringAndANumberAlsoToSrx) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"007", "<SRX_STRING:3>007 <SRX:3>007 <EOR>"},
+        {"B01", "<SRX_STRING:3>B01 <EOR>"},
+        {"12 JO40", "<SRX_STRING:7>12 JO40 <EOR>"},
+        {"", "<QSL_RCVD:1>N <COMMENT:5>Gruss <APP_KESTREL_REMARK:5>Gruss <APP_KESTREL_INFO:0> <EOR>"},
+    };
+    for (const auto& [info, tail] : cases) {
+        OneQso one;
+        one.spec.remark = "Gruss";
+        one.spec.info = info;
+        const std::string content = one.Export(AdifFormat::Adi).content;
+        EXPECT_NE(content.find(tail), std::string::npos) << info << "\n" << content;
+    }
 }
 
 TEST(AdifExport, AdxCarriesTheFullTextEscaped) {
