@@ -206,57 +206,7 @@ std::string Cp1252FromUtf8(std::string_view utf8) {
 }
 
 void AppendCp1252FromUtf8(std::string& out, std::string_view utf8) {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            // A run of ASCII in one piece.
-            std::size_t end = i + 1;
-            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) {
-                ++end;
-            }
-            out.append(utf8.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        int extra = 0;
-        char32_t cp = 0;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        std::size_t k = 1;
-        for (; ok && k <= static_cast<std::size_t>(extra); ++k) {
-            if (i + k >= utf8.size()) {
-                ok = false;
-                break;
-            }
-            const auto cb = static_cast<unsigned char>(utf8[i + k]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out.push_back('?');
-            i += k;
-            continue;
-        }
-        out.push_back(ToCp1252(cp));
-        i += static_cast<std::size_t>(extra) + 1;
-    }
+    (void)AppendCp1252FromUtf8Exactly(out, utf8);
 }
 
 }  // namespace kestrel

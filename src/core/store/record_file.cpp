@@ -111,21 +111,9 @@ std::int64_t RecordFile::Size() const {
 }
 
 void RecordFile::ReadAt(std::int64_t offset, void* data, std::size_t size) const {
-    auto* p = static_cast<char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError(errno, path_);
-        }
-        if (n == 0) {
-            // The record ended early: the file shrank under us.
-            throw IoError(EIO, path_, Cp1252FromUtf8("Die Datei ist kürzer als erwartet"));
-        }
-        done += static_cast<std::size_t>(n);
+    if (ReadUpTo(offset, data, size) < size) {
+        // The record ended early: the file shrank under us.
+        throw IoError(EIO, path_, Cp1252FromUtf8("Die Datei ist kürzer als erwartet"));
     }
 }
 
