@@ -582,78 +582,55 @@ struct LatestVariant {
     std::uint8_t variant = 0;
 };
 
-// An exchange file of a whole log of 65,536 QSOs stays far below this; a bigger file is not
-// taken into memory.
+// An exchange file of a whole log of 65,536 QSOs stays far below this; a bigger file is
+// refused before it is read.
 constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
 
-// A file's bytes, in memory that was not filled before the file was read into it.
-class FileBytes {
+// An exchange file, open for the length of one import and read piece by piece.
+class AdifFile : public AdifByteSource {
   public:
-    [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
-
-    // Room for at least size bytes in all, keeping those read.
-    void Reserve(std::size_t size) {
-        if (size <= capacity_) {
-            return;
+    explicit AdifFile(const std::string& path) : path_(path) {
+        fd_ = OpenRegularFile(path, O_RDONLY);
+        if (fd_ < 0) {
+            throw IoError(ENOENT, path);
         }
-        auto bigger = std::make_unique_for_overwrite<char[]>(size);
-        if (size_ > 0) {
-            std::memcpy(bigger.get(), data_.get(), size_);
-        }
-        data_ = std::move(bigger);
-        capacity_ = size;
-    }
-    [[nodiscard]] char* End() { return data_.get() + size_; }
-    [[nodiscard]] std::size_t Room() const { return capacity_ - size_; }
-    void Grow(std::size_t read) { size_ += read; }
-    [[nodiscard]] std::size_t Size() const { return size_; }
-
-  private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-FileBytes ReadWholeFile(const std::string& path) {
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) {
-        throw IoError(ENOENT, path);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size > kMaxAdifFileSize) {
-        const int err = st.st_size > kMaxAdifFileSize ? EFBIG : errno;
-        ::close(fd);
-        throw IoError(err, path);
-    }
-    // Straight into place, without a buffer in between; a file that grows meanwhile is read
-    // on to its end all the same, up to the limit.
-    FileBytes content;
-    content.Reserve(static_cast<std::size_t>(st.st_size) + 1);
-    while (true) {
-        if (content.Room() == 0) {
-            content.Reserve(content.Size() + (1 << 16));
-        }
-        const ssize_t n = ::read(fd, content.End(), content.Room());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            ::close(fd);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_size > kMaxAdifFileSize) {
+            const int err = st.st_size > kMaxAdifFileSize ? EFBIG : errno;
+            ::close(fd_);
             throw IoError(err, path);
         }
-        if (n == 0) {
-            break;
-        }
-        if (static_cast<std::int64_t>(content.Size()) + n > kMaxAdifFileSize) {
-            ::close(fd);
-            throw IoError(EFBIG, path);
-        }
-        content.Grow(static_cast<std::size_t>(n));
+        size_ = static_cast<std::size_t>(st.st_size);
     }
-    ::close(fd);
-    return content;
-}
+    AdifFile(const AdifFile&) = delete;
+    AdifFile& operator=(const AdifFile&) = delete;
+    ~AdifFile() override { ::close(fd_); }
+
+    // Its size when it was opened.
+    [[nodiscard]] std::size_t Size() const { return size_; }
+
+    std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+        while (true) {
+            const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw IoError(errno, path_);
+            }
+            // A file that grows meanwhile is read on to its end all the same, up to the limit.
+            if (static_cast<std::int64_t>(offset) + n > kMaxAdifFileSize) {
+                throw IoError(EFBIG, path_);
+            }
+            return static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -892,8 +869,10 @@ class PlanningSink : public AdifRecordSink {
     std::size_t total_;
 };
 
-ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
-                            std::string_view content, const ImportProgress& progress) {
+// read: hands the records of the file to a sink, as ReadAdifRecords does; size: the file's.
+template <typename Read>
+ImportSummary ImportContent(const LogPaths& log, const StationSettings& station, const Read& read,
+                            std::size_t size, const ImportProgress& progress) {
     RefuseWithoutOwnCall(station.myCall);
     // The lock is held from reading the log to the last write, so the duplicates and master
     // variants are judged against what another station logged up to this moment.
@@ -905,20 +884,20 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
     std::size_t total = 0;
     if (progress) {
         RecordCounter counter;
-        ReadAdifRecords(content, counter);
+        read(counter);
         total = counter.count;
     }
     // A record takes a hundred bytes of a file at the very least, and no log holds more
     // QSOs than a file may hold records.
     const std::size_t expected =
-        std::min<std::size_t>(content.size() / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
+        std::min<std::size_t>(size / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
     Planner planner(qsos, masters, station, expected);
     PlanningSink sink(planner, progress, total);
-    AdifDocument read = ReadAdifRecords(content, sink);
+    AdifDocument doc = read(sink);
     if (sink.cancelled) {
         return std::move(Cancelled(total).summary);
     }
-    ImportPlan plan = planner.Finish(sink.count, std::move(read.problems));
+    ImportPlan plan = planner.Finish(sink.count, std::move(doc.problems));
     if (progress) {
         progress(sink.count, sink.count);
     }
@@ -930,12 +909,15 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {
-    return ImportContent(log, station, content, progress);
+    const auto read = [content](AdifRecordSink& sink) { return ReadAdifRecords(content, sink); };
+    return ImportContent(log, station, read, content.size(), progress);
 }
 
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress) {
-    return ImportContent(log, station, ReadWholeFile(path).View(), progress);
+    AdifFile file(path);
+    const auto read = [&file](AdifRecordSink& sink) { return ReadAdifRecords(file, sink); };
+    return ImportContent(log, station, read, file.Size(), progress);
 }
 
 std::vector<std::string> FormatImportSummary(const ImportSummary& s) {

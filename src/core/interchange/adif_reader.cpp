@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
@@ -277,107 +278,158 @@ class RecordOut {
     AdifRecord record_;
 };
 
-// Reads into out, and the problems into doc; lasting: content stays as long as the fields
-// are used.
+// Reads ADI text into out, and the problems into doc, from one piece of a file after another
+// when the file is read piece by piece.
+class AdiReader {
+  public:
+    // lasting: the text given to Run stays as long as the fields are used. utf8: the whole
+    // file is UTF-8 and not plain ASCII (see ReadAdi).
+    AdiReader(AdifDocument& doc, AdifText& store, RecordOut& out, bool lasting, bool utf8)
+        : doc_(doc), store_(store), out_(out), converter_(store), lasting_(lasting), utf8_(utf8) {
+        doc.format = AdifFormat::Adi;
+    }
+
+    // Reads text, which follows on what the last call was given from its answer on. final:
+    // the file ends with text. Returns npos when the reading is done, else where the record
+    // begins that text does not hold completely: the next call starts there, with more.
+    std::size_t Run(std::string_view text, bool final) {
+        std::size_t pos = 0;
+        // Where the open record began, and the problems up to there: a record cut off by the
+        // end of the piece is read again as a whole.
+        std::size_t recordStart = 0;
+        std::size_t problemsBefore = doc_.problems.size();
+        const auto again = [&] {
+            doc_.problems.resize(problemsBefore);
+            store_.DropOpenFields();
+            changed_.clear();
+            return recordStart;
+        };
+        bool stopped = false;
+        while (true) {
+            const std::size_t lt = NextTag(text, pos);
+            if (lt == std::string_view::npos) {
+                if (!final) {
+                    return again();
+                }
+                break;
+            }
+            // A tag is "<NAME>" or "<NAME:LENGTH>" or "<NAME:LENGTH:TYPE>"; anything else
+            // between fields is free text, which ADIF allows and we skip. Tags longer than 256
+            // characters are no tags.
+            const std::size_t tagEnd = std::min(text.size(), lt + 258);
+            std::size_t p = lt + 1;
+            // The name up to the first colon, then the rest of the tag.
+            std::uint8_t seen = 0;
+            while (p < tagEnd) {
+                const std::uint8_t bits = kNameBits[static_cast<unsigned char>(text[p])];
+                if (bits == 0) {
+                    break;
+                }
+                seen |= bits;
+                ++p;
+            }
+            const bool lower = (seen & 2) != 0;
+            std::size_t colon = std::string_view::npos;      // from lt + 1
+            std::size_t lengthEnd = std::string_view::npos;  // the colon before a type, if any
+            if (p < tagEnd && text[p] == ':') {
+                colon = p - lt - 1;
+                ++p;
+                while (p < tagEnd && kTagBytes[static_cast<unsigned char>(text[p])]) {
+                    if (text[p] == ':' && lengthEnd == std::string_view::npos) {
+                        lengthEnd = p;
+                    }
+                    ++p;
+                }
+            }
+            if (p >= text.size() && !final) {
+                return again();
+            }
+            if (p >= text.size() || text[p] != '>') {
+                pos = lt + 1;
+                continue;
+            }
+            const std::string_view tag = text.substr(lt + 1, p - lt - 1);
+            const std::size_t dataStart = p + 1;
+            const std::string_view rawName = tag.substr(0, colon);
+            if (colon == std::string_view::npos) {
+                if (EqualsIgnoreCaseAscii(rawName, "EOH")) {
+                    // Whatever came before was the header.
+                    store_.DropOpenFields();
+                    changed_.clear();
+                } else if (EqualsIgnoreCaseAscii(rawName, "EOR") && !out_.Close(changed_)) {
+                    stopped = true;
+                    break;
+                }
+                pos = dataStart;
+                if (store_.OpenFieldCount() == 0) {
+                    recordStart = pos;
+                    problemsBefore = doc_.problems.size();
+                }
+                continue;
+            }
+            const std::size_t lengthStart = lt + 1 + colon + 1;
+            const std::string_view lengthText = text.substr(
+                lengthStart, (lengthEnd == std::string_view::npos ? p : lengthEnd) - lengthStart);
+            std::size_t length = 0;
+            if (rawName.empty() || !ParseLength(lengthText, length)) {
+                doc_.problems.push_back("Unlesbare Feldangabe " +
+                                        Quoted(text.substr(lt, p - lt + 1)) +
+                                        " wird übersprungen.");
+                pos = dataStart;
+                continue;
+            }
+            if (length > text.size() - dataStart) {
+                if (!final) {
+                    return again();
+                }
+                doc_.problems.push_back("Feld " + Quoted(UpperCaseAscii(rawName)) +
+                                        ": die Länge " + std::to_string(length) +
+                                        " reicht über das Dateiende; der Rest der Datei wird "
+                                        "nicht gelesen.");
+                break;
+            }
+            const std::string_view raw = text.substr(dataStart, length);
+            const std::string_view name =
+                lasting_ && !lower ? rawName : store_.KeepUpper(rawName);
+            const std::string_view value = utf8_     ? converter_.Keep(changed_, name, raw, lasting_)
+                                           : lasting_ ? raw
+                                                      : store_.Keep(raw);
+            store_.AddField(name, value);
+            pos = dataStart + length;
+        }
+        if (!stopped && store_.OpenFieldCount() > 0) {
+            doc_.problems.push_back(
+                "Die Felder nach dem letzten <EOR> bilden keinen vollständigen Datensatz und "
+                "werden nicht übernommen.");
+            store_.DropOpenFields();
+        }
+        for (std::string& p : doc_.problems) {
+            p = Cp1252FromUtf8(p);
+        }
+        return std::string_view::npos;
+    }
+
+  private:
+    AdifDocument& doc_;
+    AdifText& store_;
+    RecordOut& out_;
+    Utf8Fields converter_;
+    std::vector<AdifChangedText> changed_;  // of the record being read
+    bool lasting_;
+    bool utf8_;
+};
+
+// Reads the whole of content into out, and the problems into doc; lasting: content stays as
+// long as the fields are used.
 void ReadAdi(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
              bool lasting) {
-    doc.format = AdifFormat::Adi;
     const std::string_view text = WithoutBom(content);
     // A file that is valid UTF-8 was written as UTF-8 (plain ASCII reads the same either way);
     // Windows-1252 text with umlauts is practically never valid UTF-8.
     // Plain ASCII, as files of most programs are, needs no conversion at all.
     const bool ascii = IsAsciiOnly(text);
     const bool utf8 = !ascii && IsValidUtf8(text);
-    Utf8Fields converter(store);
-    std::vector<AdifChangedText> changed;  // of the record being read
-    bool stopped = false;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t lt = NextTag(text, pos);
-        if (lt == std::string_view::npos) {
-            break;
-        }
-        // A tag is "<NAME>" or "<NAME:LENGTH>" or "<NAME:LENGTH:TYPE>"; anything else between
-        // fields is free text, which ADIF allows and we skip. Tags longer than 256 characters
-        // are no tags.
-        const std::size_t tagEnd = std::min(text.size(), lt + 258);
-        std::size_t p = lt + 1;
-        // The name up to the first colon, then the rest of the tag.
-        std::uint8_t seen = 0;
-        while (p < tagEnd) {
-            const std::uint8_t bits = kNameBits[static_cast<unsigned char>(text[p])];
-            if (bits == 0) {
-                break;
-            }
-            seen |= bits;
-            ++p;
-        }
-        const bool lower = (seen & 2) != 0;
-        std::size_t colon = std::string_view::npos;   // from lt + 1
-        std::size_t lengthEnd = std::string_view::npos;  // the colon before a type, if any
-        if (p < tagEnd && text[p] == ':') {
-            colon = p - lt - 1;
-            ++p;
-            while (p < tagEnd && kTagBytes[static_cast<unsigned char>(text[p])]) {
-                if (text[p] == ':' && lengthEnd == std::string_view::npos) {
-                    lengthEnd = p;
-                }
-                ++p;
-            }
-        }
-        if (p >= text.size() || text[p] != '>') {
-            pos = lt + 1;
-            continue;
-        }
-        const std::string_view tag = text.substr(lt + 1, p - lt - 1);
-        const std::size_t dataStart = p + 1;
-        const std::string_view rawName = tag.substr(0, colon);
-        if (colon == std::string_view::npos) {
-            if (EqualsIgnoreCaseAscii(rawName, "EOH")) {
-                // Whatever came before was the header.
-                store.DropOpenFields();
-                changed.clear();
-            } else if (EqualsIgnoreCaseAscii(rawName, "EOR") && !out.Close(changed)) {
-                stopped = true;
-                break;
-            }
-            pos = dataStart;
-            continue;
-        }
-        const std::size_t lengthStart = lt + 1 + colon + 1;
-        const std::string_view lengthText = text.substr(
-            lengthStart, (lengthEnd == std::string_view::npos ? p : lengthEnd) - lengthStart);
-        std::size_t length = 0;
-        if (rawName.empty() || !ParseLength(lengthText, length)) {
-            doc.problems.push_back("Unlesbare Feldangabe " + Quoted(text.substr(lt, p - lt + 1)) +
-                                   " wird übersprungen.");
-            pos = dataStart;
-            continue;
-        }
-        if (length > text.size() - dataStart) {
-            doc.problems.push_back("Feld " + Quoted(UpperCaseAscii(rawName)) + ": die Länge " +
-                                   std::to_string(length) +
-                                   " reicht über das Dateiende; der Rest der Datei wird nicht "
-                                   "gelesen.");
-            break;
-        }
-        const std::string_view raw = text.substr(dataStart, length);
-        const std::string_view name = lasting && !lower ? rawName : store.KeepUpper(rawName);
-        const std::string_view value = utf8      ? converter.Keep(changed, name, raw, lasting)
-                                       : lasting ? raw
-                                                 : store.Keep(raw);
-        store.AddField(name, value);
-        pos = dataStart + length;
-    }
-    if (!stopped && store.OpenFieldCount() > 0) {
-        doc.problems.push_back(
-            "Die Felder nach dem letzten <EOR> bilden keinen vollständigen Datensatz und werden "
-            "nicht übernommen.");
-        store.DropOpenFields();
-    }
-    for (std::string& p : doc.problems) {
-        p = Cp1252FromUtf8(p);
-    }
+    AdiReader(doc, store, out, lasting, utf8).Run(text, true);
 }
 
 }  // namespace
@@ -668,15 +720,54 @@ std::size_t TextEnd(std::string_view text, std::size_t pos, std::uint8_t& holds)
     return p;
 }
 
-// Reads into out, and the problems into doc; lasting: content stays as long as the fields
-// are used.
-void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
-             bool lasting) {
-    doc.format = AdifFormat::Adx;
-    const std::string_view text = WithoutBom(content);
-    Utf8Fields converter(store);
+// Reads ADX text into out, and the problems into doc, from one piece of a file after another
+// when the file is read piece by piece.
+class AdxReader {
+  public:
+    // lasting: the text given to Run stays as long as the fields are used.
+    AdxReader(AdifDocument& doc, AdifText& store, RecordOut& out, bool lasting)
+        : doc_(doc), store_(store), out_(out), converter_(store), lasting_(lasting) {
+        doc.format = AdifFormat::Adx;
+    }
+
+    // Reads text, which follows on what the last call was given from its answer on. final:
+    // the file ends with text. Returns npos when the reading is done, else where the text
+    // begins that has to be read again with more: the record it does not hold completely.
+    std::size_t Run(std::string_view text, bool final);
+
+  private:
+    // The names of the open elements into memory of their own, before the piece of the file
+    // they point into goes.
+    void OwnStack() {
+        std::deque<std::string> owned;
+        for (std::string_view& name : stack_) {
+            name = owned.emplace_back(name);
+        }
+        ownedNames_.swap(owned);
+    }
+
+    AdifDocument& doc_;
+    AdifText& store_;
+    RecordOut& out_;
+    Utf8Fields converter_;
+    bool lasting_;
     // The open elements by name as written; names compare in any letter case.
-    std::vector<std::string_view> stack;
+    std::vector<std::string_view> stack_;
+    std::vector<std::string_view> stackBefore_;  // as it was where the open record began
+    std::deque<std::string> ownedNames_;
+    std::string fieldValue_;
+    std::string scratch_;
+    KnownTags knownTags_;
+    XmlTag tag_;
+};
+
+std::size_t AdxReader::Run(std::string_view text, bool final) {
+    AdifDocument& doc = doc_;
+    AdifText& store = store_;
+    RecordOut& out = out_;
+    const bool lasting = lasting_;
+    Utf8Fields& converter = converter_;
+    std::vector<std::string_view>& stack = stack_;
     bool inRecord = false;
     std::size_t recordDepth = 0;
     std::vector<AdifChangedText> changed;  // of the record being read
@@ -686,17 +777,34 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
     // comes, decoded into fieldValue.
     std::string_view fieldRaw;
     bool fieldDecoded = false;
-    std::string fieldValue;
-    std::string scratch;
-    KnownTags knownTags;
+    std::string& fieldValue = fieldValue_;
+    std::string& scratch = scratch_;
+    KnownTags& knownTags = knownTags_;
     bool inField = false;
-    XmlTag tag;
+    XmlTag& tag = tag_;
     const auto fail = [&doc](const std::string& what) {
         doc.problems.push_back(Cp1252FromUtf8(what));
+    };
+    // Where the text outside any record was last met, and the problems up to there: a record
+    // cut off by the end of the piece is read again from there as a whole.
+    std::size_t restart = 0;
+    std::size_t problemsBefore = doc.problems.size();
+    stackBefore_ = stack;
+    const auto again = [&] {
+        doc.problems.resize(problemsBefore);
+        store.DropOpenFields();
+        stack = stackBefore_;
+        OwnStack();
+        return restart;
     };
 
     std::size_t pos = 0;
     while (pos < text.size()) {
+        if (!inRecord) {
+            restart = pos;
+            problemsBefore = doc.problems.size();
+            stackBefore_ = stack;
+        }
         std::uint8_t holds = 0;
         const std::size_t charsEnd = TextEnd(text, pos, holds);
         const std::size_t lt = charsEnd == text.size() ? std::string_view::npos : charsEnd;
@@ -718,6 +826,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             }
         }
         if (lt == std::string_view::npos) {
+            if (!final) {
+                return again();
+            }
             break;
         }
         // Nearly every tag is a plain <NAME> or </NAME>: those are taken at once, everything
@@ -731,6 +842,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         } else if (rest.starts_with("<!--")) {
             const std::size_t end = text.find("-->", lt + 4);
             if (end == std::string_view::npos) {
+                if (!final) {
+                    return again();
+                }
                 fail("Ein XML-Kommentar endet nicht; der Rest der Datei wird nicht gelesen.");
                 break;
             }
@@ -739,6 +853,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         } else if (rest.starts_with("<![CDATA[")) {
             const std::size_t end = text.find("]]>", lt + 9);
             if (end == std::string_view::npos) {
+                if (!final) {
+                    return again();
+                }
                 fail("Ein CDATA-Abschnitt endet nicht; der Rest der Datei wird nicht gelesen.");
                 break;
             }
@@ -754,6 +871,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             const std::size_t end = text.find('>', lt);
             if (end == std::string_view::npos) {
+                if (!final) {
+                    return again();
+                }
                 break;
             }
             pos = end + 1;
@@ -761,6 +881,9 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
         } else {
             const std::size_t gt = text.find('>', lt);
             if (gt == std::string_view::npos) {
+                if (!final) {
+                    return again();
+                }
                 fail("Ein XML-Element endet nicht; der Rest der Datei wird nicht gelesen.");
                 break;
             }
@@ -820,7 +943,7 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             } else if (inRecord && stack.size() == recordDepth - 1) {
                 inRecord = false;
                 if (!out.Close(changed)) {
-                    return;
+                    return std::string_view::npos;
                 }
             }
             continue;
@@ -834,7 +957,7 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
                                              : FieldNameOf(tag, store, scratch, lasting),
                                std::string_view());
             } else if (opensRecord && !out.Close(changed)) {
-                return;
+                return std::string_view::npos;
             }
             continue;
         }
@@ -858,10 +981,21 @@ void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_vie
             fieldDecoded = false;
         }
     }
+    if (!final && pos >= text.size()) {
+        return again();
+    }
     if (inRecord) {
         fail("Der letzte Datensatz endet nicht mit </RECORD> und wird nicht übernommen.");
         store.DropOpenFields();
     }
+    return std::string_view::npos;
+}
+
+// Reads the whole of content into out, and the problems into doc; lasting: content stays as
+// long as the fields are used.
+void ReadAdx(AdifDocument& doc, AdifText& store, RecordOut& out, std::string_view content,
+             bool lasting) {
+    AdxReader(doc, store, out, lasting).Run(WithoutBom(content), true);
 }
 
 }  // namespace
@@ -886,6 +1020,153 @@ AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink) {
     } else {
         ReadAdi(doc, store, out, content, true);
     }
+    return doc;
+}
+
+namespace {
+
+// The piece of a file a reader works on, and the reading of the next.
+class FilePieces {
+  public:
+    FilePieces(AdifByteSource& source, std::size_t size)
+        : source_(source), data_(std::make_unique_for_overwrite<char[]>(size)), capacity_(size) {}
+
+    [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
+    // Whether the file ends where the bytes held end.
+    [[nodiscard]] bool End() const { return end_; }
+    [[nodiscard]] bool Full() const { return size_ == capacity_; }
+    // Where the next piece begins in the file.
+    [[nodiscard]] std::uint64_t Offset() const { return offset_; }
+
+    // Reads on until the room is full or the file ends.
+    void Fill() {
+        while (size_ < capacity_ && !end_) {
+            const std::size_t n = source_.ReadAt(offset_, data_.get() + size_, capacity_ - size_);
+            end_ = n == 0;
+            size_ += n;
+            offset_ += n;
+        }
+    }
+    // Forgets the first count bytes held; the rest moves to the front.
+    void Drop(std::size_t count) {
+        std::memmove(data_.get(), data_.get() + count, size_ - count);
+        size_ -= count;
+    }
+    // Twice the room, for a record longer than a piece.
+    void Grow() {
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ *= 2;
+    }
+
+  private:
+    AdifByteSource& source_;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_;
+    std::size_t size_ = 0;
+    std::uint64_t offset_ = 0;
+    bool end_ = false;
+};
+
+// Whether a file is plain ASCII, and whether it is valid UTF-8, from its pieces in turn.
+class Utf8Check {
+  public:
+    // last: no piece follows.
+    void Take(std::string_view piece, bool last) {
+        if (ascii_ && IsAsciiOnly(piece) && carry_.empty()) {
+            return;
+        }
+        ascii_ = false;
+        if (!valid_) {
+            return;
+        }
+        std::string joined;
+        std::string_view bytes = piece;
+        if (!carry_.empty()) {
+            joined = carry_;
+            joined += piece;
+            bytes = joined;
+        }
+        // A character cut off by the end of the piece waits for the rest of it: the bytes
+        // before a lead byte are checked alone, as they would be in the whole file.
+        std::size_t cut = bytes.size();
+        for (std::size_t k = 1; !last && k <= 3 && k <= bytes.size(); ++k) {
+            const auto b = static_cast<unsigned char>(bytes[bytes.size() - k]);
+            if (b >= 0xC0) {
+                cut = bytes.size() - k;
+                break;
+            }
+            if (b < 0x80) {
+                break;
+            }
+        }
+        valid_ = IsValidUtf8(bytes.substr(0, cut));
+        carry_.assign(bytes.substr(cut));
+    }
+    [[nodiscard]] bool Ascii() const { return ascii_; }
+    [[nodiscard]] bool Valid() const { return valid_; }
+
+  private:
+    bool ascii_ = true;
+    bool valid_ = true;
+    std::string carry_;
+};
+
+}  // namespace
+
+AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
+                             std::size_t pieceSize) {
+    AdifDocument doc;
+    AdifText store;
+    RecordOut out(doc, store, &sink);
+    FilePieces in(source, std::max<std::size_t>(pieceSize, 64));
+    in.Fill();
+    // The format shows in the first five bytes that are not blank.
+    while (!in.End() && TrimAscii(WithoutBom(in.View())).size() < 5) {
+        in.Grow();
+        in.Fill();
+    }
+    const AdifFormat format = DetectAdifFormat(in.View());
+    in.Drop(in.View().size() - WithoutBom(in.View()).size());
+    // Reads piece after piece: a record the piece holds only in part is read again, whole,
+    // from the next, which begins with it.
+    const auto readAll = [&in](auto& reader) {
+        while (true) {
+            const std::size_t again = reader.Run(in.View(), in.End());
+            if (again == std::string_view::npos) {
+                return;
+            }
+            in.Drop(again);
+            if (in.Full()) {
+                in.Grow();
+            }
+            in.Fill();
+        }
+    };
+    if (format == AdifFormat::Adx) {
+        AdxReader reader(doc, store, out, true);
+        readAll(reader);
+        return doc;
+    }
+    Utf8Check check;
+    check.Take(in.View(), in.End());
+    if (!in.End()) {
+        // The rest of the file once through a piece of its own; the first stays for reading.
+        const std::size_t size = std::max<std::size_t>(pieceSize, 64);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+        std::uint64_t offset = in.Offset();
+        while (true) {
+            const std::size_t n = source.ReadAt(offset, buffer.get(), size);
+            check.Take({buffer.get(), n}, n == 0);
+            if (n == 0) {
+                break;
+            }
+            offset += n;
+        }
+    }
+    AdiReader reader(doc, store, out, true, !check.Ascii() && check.Valid());
+    readAll(reader);
     return doc;
 }
 

@@ -5,6 +5,7 @@
 // checked before it is used.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
@@ -124,5 +125,21 @@ class AdifRecordSink {
 // of a whole log then takes no more memory than its bytes and one record. The result holds
 // the format and the problems (up to where the sink stopped), and no records.
 AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink);
+
+// A file's bytes, as a reader asks for them piece by piece.
+class AdifByteSource {
+  public:
+    virtual ~AdifByteSource() = default;
+    // Reads up to size bytes from offset on into data and returns how many there were: 0 at
+    // the end of the file. A failure throws.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
+};
+
+// The same from a file read piece by piece (pieceSize bytes; more only for a record that does
+// not fit into one): a file of a whole log is never in memory as a whole, and the memory of
+// one piece is used again for the next. ADI is read twice, first to learn whether the file is
+// UTF-8.
+AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
+                             std::size_t pieceSize = std::size_t{1} << 20);
 
 }  // namespace kestrel

@@ -162,5 +162,83 @@ TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
     }
 }
 
+// A file read piece by piece gives what the whole file gives, wherever its pieces end: in a
+// tag, in a value, in a character of several bytes, in a comment, in a record longer than a
+// piece, and at the faults that end the reading.
+TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
+    class Collect : public AdifRecordSink {
+      public:
+        explicit Collect(std::size_t stopAfter) : stopAfter_(stopAfter) {}
+        bool Take(const AdifRecord& r) override {
+            records.push_back(std::to_string(r.number) + ":" + Fields(r));
+            for (const AdifChangedText& c : r.changed) {
+                records.back() += "~" + c.name + "=" + c.original;
+            }
+            return records.size() < stopAfter_;
+        }
+        std::vector<std::string> records;
+
+      private:
+        std::size_t stopAfter_;
+    };
+    class Bytes : public AdifByteSource {
+      public:
+        explicit Bytes(const std::string& bytes) : bytes_(bytes) {}
+        std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+            const std::size_t n = offset >= bytes_.size() ? 0 : std::min(size, bytes_.size() - offset);
+            bytes_.copy(data, n, offset);
+            return n;
+        }
+
+      private:
+        const std::string& bytes_;
+    };
+    std::string adi = "\xEF\xBB\xBF" + std::string(150, ' ') + "header text <ADIF_VER:5>3.1.4 <EOH>\n";
+    std::string adx = "\xEF\xBB\xBF\n\n<?xml version=\"1.0\"?>\n<!-- a comment longer than a piece: " +
+                      std::string(200, '-') + " --><ADX><HEADER><X>1</X></HEADER><RECORDS>\n";
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = i % 3 == 0 ? "J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x93\xBB" : "Hans";
+        adi += "<CALL:" + std::to_string(n.size() + 2) + ">DL" + n + "<name:" +
+               std::to_string(name.size()) + ":S>" + name + " junk <x> ";
+        adx += "<RECORD><CALL>DL" + n + "</CALL><name>" + name + "</name><!-- c --><Q>&amp;&#x141;</Q>";
+        if (i % 20 == 5) {
+            const std::string longText(300, 'x');
+            adi += "<QTH:x>Ort<COMMENT:300>" + longText;
+            adx += "<COMMENT><![CDATA[" + longText + "]]></COMMENT>"
+                   "<APP PROGRAMID=\"Other\" FIELDNAME=\"q\">\xC5\x81</APP>";
+        }
+        adi += "<EOR>\n";
+        adx += "</RECORD>\n";
+    }
+    const std::string adxEnd = adx + "</RECORDS></ADX>\n";
+    const std::vector<std::string> files = {
+        adi,
+        adi + "<CALL:3>A1A<EOR><CALL:4>B1B",                    // fields after the last <EOR>
+        adi + "<CALL:3>A1A<COMMENT:99>short",                  // a length beyond the end
+        adi + "<CALL:3>A1A<NAME:1>\xFC<EOR>",                   // not UTF-8, at the very end
+        "<CALL:3>A1A<NAME:2>\xC3\xBC<EOR>" + std::string(200, ' ') + "<CALL:3>B2B<EOR>",
+        adxEnd,
+        adx + "<RECORD><CALL>A1A</CALL>",                      // a record that does not end
+        adx + "<RECORD><CALL>A1A</CALL><!-- open",              // a comment that does not end
+        adx + "<RECORD><CALL>A1A</CALL></QTH></RECORD><RECORD><CALL",
+        "   \n  ",                                            // nothing at all
+    };
+    for (const std::string& file : files) {
+        for (const std::size_t stopAfter : {std::size_t{1000}, std::size_t{7}}) {
+            Collect whole(stopAfter);
+            const AdifDocument expected = ReadAdifRecords(std::string_view(file), whole);
+            for (const std::size_t piece : {64, 65, 100, 333, 1 << 20}) {
+                Collect pieces(stopAfter);
+                Bytes bytes(file);
+                const AdifDocument read = ReadAdifRecords(bytes, pieces, piece);
+                EXPECT_EQ(pieces.records, whole.records) << piece << ": " << file.substr(0, 60);
+                EXPECT_EQ(read.problems, expected.problems) << piece;
+                EXPECT_EQ(read.format, expected.format) << piece;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrel
