@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -639,9 +640,10 @@ namespace {
 // Plans the import record by record, in file order.
 class Planner {
   public:
-    // expectedRecords: about how many records will come.
+    // expectedRecords: about how many records will come; held: how many planned QSOs are held
+    // at most before they are handed on (see Pending), 0 for all of them.
     Planner(std::span<const QsoRecord> existingQsos, std::span<const MasterRecord> existingMasters,
-            const StationSettings& station, std::size_t expectedRecords)
+            const StationSettings& station, std::size_t expectedRecords, std::size_t held = 0)
         : existingMasters_(existingMasters),
           station_(station),
           seen_(existingQsos.size() + expectedRecords),
@@ -649,7 +651,7 @@ class Planner {
           latest_(std::min<std::size_t>(existingQsos.size() + expectedRecords / 8, 1 << 16)) {
         // The planned QSOs and master records for the whole file at once, so that they are
         // not moved while they grow (the room not filled costs nothing).
-        plan_.qsos.reserve(expectedRecords);
+        plan_.qsos.reserve(held == 0 ? expectedRecords : std::min(expectedRecords, held));
         plan_.masters.reserve(expectedRecords);
         for (const QsoRecord& q : existingQsos) {
             seen_.Set(DuplicateKey(q).View(), true);
@@ -725,14 +727,30 @@ class Planner {
     }
 
     // The plan, after the last of these records; problems: what the reader could not read.
+    // Its QSOs are those not handed on yet; the summary counts all of them.
     ImportPlan Finish(std::size_t records, std::vector<std::string> problems) {
         ImportSummary& s = plan_.summary;
         s.records = records;
         s.readProblems = std::move(problems);
-        s.imported = plan_.qsos.size();
+        s.imported = handedOn_ + plan_.qsos.size();
         s.newMasters = plan_.masters.size();
         return std::move(plan_);
     }
+
+    // The QSOs planned and not handed on yet, and the master records new since the last
+    // hand-on; HandedOn forgets the QSOs (the masters stay for comparing).
+    [[nodiscard]] std::span<const QsoRecord> Pending() const { return plan_.qsos; }
+    [[nodiscard]] std::span<const MasterRecord> NewMasters() const {
+        return std::span<const MasterRecord>(plan_.masters).subspan(mastersHandedOn_);
+    }
+    void HandedOn() {
+        handedOn_ += plan_.qsos.size();
+        plan_.qsos.clear();
+        mastersHandedOn_ = plan_.masters.size();
+    }
+    // QSOs and master records planned so far.
+    [[nodiscard]] std::size_t QsoCount() const { return handedOn_ + plan_.qsos.size(); }
+    [[nodiscard]] std::size_t MasterCount() const { return plan_.masters.size(); }
 
   private:
     const MasterRecord* MasterAt(std::int32_t index) const {
@@ -755,6 +773,8 @@ class Planner {
     MasterRecord master_{};
     std::string mappedFrom_;
     std::string why_;
+    std::size_t handedOn_ = 0;
+    std::size_t mastersHandedOn_ = 0;
 };
 
 ImportPlan Cancelled(std::size_t records) {
@@ -786,6 +806,26 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
 
 namespace {
 
+// Whether qsos QSOs and masters master records fit into a log holding qsoCount and
+// masterCount; the error that says why not.
+std::optional<LimitError> LimitPassed(std::int64_t qsoCount, std::int64_t masterCount,
+                                      std::size_t qsos, std::size_t masters) {
+    if (qsoCount + static_cast<std::int64_t>(qsos) > kMaxRecordsPerFile) {
+        return LimitError(Cp1252FromUtf8(
+            "Der Import passt nicht ins Log: es fasst höchstens 65536 QSOs, enthält " +
+            std::to_string(qsoCount) + " und es kämen " + std::to_string(qsos) +
+            " hinzu. Es wurde nichts importiert."));
+    }
+    if (masterCount + static_cast<std::int64_t>(masters) > kMaxRecordsPerFile) {
+        return LimitError(Cp1252FromUtf8(
+            "Der Import passt nicht ins Log: die Stammdaten fassen höchstens 65536 Datensätze, "
+            "enthalten " +
+            std::to_string(masterCount) + " und es kämen " + std::to_string(masters) +
+            " hinzu. Es wurde nichts importiert."));
+    }
+    return std::nullopt;
+}
+
 // Appends the plan inside a change that already holds the log's lock.
 void CommitPlan(LogTransaction& change, const ImportPlan& plan) {
     if (plan.qsos.empty()) {
@@ -793,18 +833,8 @@ void CommitPlan(LogTransaction& change, const ImportPlan& plan) {
     }
     const std::int64_t qsoCount = change.QsoCount();
     const std::int64_t masterCount = change.MasterCount();
-    if (qsoCount + static_cast<std::int64_t>(plan.qsos.size()) > kMaxRecordsPerFile) {
-        throw LimitError(Cp1252FromUtf8(
-            "Der Import passt nicht ins Log: es fasst höchstens 65536 QSOs, enthält " +
-            std::to_string(qsoCount) + " und es kämen " + std::to_string(plan.qsos.size()) +
-            " hinzu. Es wurde nichts importiert."));
-    }
-    if (masterCount + static_cast<std::int64_t>(plan.masters.size()) > kMaxRecordsPerFile) {
-        throw LimitError(Cp1252FromUtf8(
-            "Der Import passt nicht ins Log: die Stammdaten fassen höchstens 65536 Datensätze, "
-            "enthalten " +
-            std::to_string(masterCount) + " und es kämen " + std::to_string(plan.masters.size()) +
-            " hinzu. Es wurde nichts importiert."));
+    if (auto limit = LimitPassed(qsoCount, masterCount, plan.qsos.size(), plan.masters.size())) {
+        throw std::move(*limit);
     }
     // The plan numbered its new master records from the count it was given; a log that
     // changed since would get QSOs pointing at the wrong stations.
@@ -843,12 +873,26 @@ class RecordCounter : public AdifRecordSink {
     std::size_t count = 0;
 };
 
+std::size_t& WriteAheadQsos() {
+    // A megabyte of QSOs.
+    static std::size_t qsos = 2048;
+    return qsos;
+}
+
 // Plans each record as the reader completes it, so that a whole log's file is never held as
-// records: their fields would take more memory than the file itself.
+// records: their fields would take more memory than the file itself. The planned QSOs go into
+// the log's files whenever a few thousand have come (see WriteAhead), so that neither are
+// they all held.
 class PlanningSink : public AdifRecordSink {
   public:
-    PlanningSink(Planner& planner, const ImportProgress& progress, std::size_t total)
-        : planner_(planner), progress_(progress), total_(total) {}
+    PlanningSink(Planner& planner, LogTransaction& change, const ImportProgress& progress,
+                 std::size_t total)
+        : planner_(planner),
+          change_(change),
+          progress_(progress),
+          total_(total),
+          qsoCount_(change.QsoCount()),
+          masterCount_(change.MasterCount()) {}
 
     bool Take(const AdifRecord& record) override {
         if (progress_ && count % kProgressStep == 0 && !progress_(count, total_)) {
@@ -857,16 +901,43 @@ class PlanningSink : public AdifRecordSink {
         }
         planner_.Add(record);
         ++count;
+        if (planner_.Pending().size() >= WriteAheadQsos()) {
+            WriteAhead();
+        }
         return true;
     }
+
+    // The log's counts before the import.
+    [[nodiscard]] std::int64_t QsoCount() const { return qsoCount_; }
+    [[nodiscard]] std::int64_t MasterCount() const { return masterCount_; }
 
     std::size_t count = 0;
     bool cancelled = false;
 
   private:
+    // Appends what is planned so far to the log's files, inside the change: all of the import
+    // or none of it stays, as when it is written at the end. An import that has passed a limit
+    // writes nothing more; it is refused at the end, when its size is known for the message.
+    void WriteAhead() {
+        if (!passed_ && LimitPassed(qsoCount_, masterCount_, planner_.QsoCount(),
+                                    planner_.MasterCount())) {
+            passed_ = true;
+        }
+        if (!passed_) {
+            change_.AppendMasters(planner_.NewMasters());
+            change_.AppendQsos(planner_.Pending());
+            change_.WriteAhead();
+        }
+        planner_.HandedOn();
+    }
+
     Planner& planner_;
+    LogTransaction& change_;
     const ImportProgress& progress_;
     std::size_t total_;
+    std::int64_t qsoCount_;
+    std::int64_t masterCount_;
+    bool passed_ = false;
 };
 
 // read: hands the records of the file to a sink, as ReadAdifRecords does; size: the file's.
@@ -891,21 +962,43 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
     // QSOs than a file may hold records.
     const std::size_t expected =
         std::min<std::size_t>(size / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
-    Planner planner(qsos, masters, station, expected);
-    PlanningSink sink(planner, progress, total);
+    Planner planner(qsos, masters, station, expected, WriteAheadQsos());
+    PlanningSink sink(planner, change, progress, total);
     AdifDocument doc = read(sink);
     if (sink.cancelled) {
+        // Whatever was written ahead goes again; should that fail, the next opening of the
+        // log takes it back, before anyone can write to it.
+        change.RollBackWrittenAhead();
         return std::move(Cancelled(total).summary);
     }
+    const std::size_t mastersWritten = planner.MasterCount() - planner.NewMasters().size();
     ImportPlan plan = planner.Finish(sink.count, std::move(doc.problems));
     if (progress) {
         progress(sink.count, sink.count);
     }
-    CommitPlan(change, plan);
+    if (plan.summary.imported == 0) {
+        return std::move(plan.summary);
+    }
+    if (auto limit = LimitPassed(sink.QsoCount(), sink.MasterCount(), plan.summary.imported,
+                                 plan.summary.newMasters)) {
+        if (!change.RollBackWrittenAhead()) {
+            limit->AddLine(ChangeOutcomeLine(false));
+        }
+        throw std::move(*limit);
+    }
+    // One change: after a failure, a killed process or a power cut the log holds all of the
+    // import or none of it.
+    change.AppendMasters(std::span<const MasterRecord>(plan.masters).subspan(mastersWritten));
+    change.AppendQsos(plan.qsos);
+    change.Commit();
     return std::move(plan.summary);
 }
 
 }  // namespace
+
+std::size_t SetImportWriteAhead(std::size_t qsos) {
+    return std::exchange(WriteAheadQsos(), std::max<std::size_t>(qsos, 1));
+}
 
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress) {

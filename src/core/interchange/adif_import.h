@@ -2,8 +2,8 @@
 // ADIF import into the current log. Each QSO is filed as a save from the main window would
 // file it: its master record reused when name, QTH, DOK and YL agree with the call's latest
 // variant, a new variant otherwise; the QSO and its index entry appended. All or nothing: the
-// whole import is planned in memory and checked against the limits of the files before the
-// first byte is written, and a failure while writing puts the files back as they were.
+// import is one change to the log, checked against the limits of the files before it is
+// complete, and a failure, a refusal or a cancel puts the files back as they were.
 
 #include <cstddef>
 #include <functional>
@@ -51,7 +51,7 @@ struct ImportSummary {
 };
 
 // Called while the import is planned with the records done and the total; returning false
-// cancels the import before anything is written.
+// cancels the import, and nothing of it stays in the log.
 using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The log's state the planning needs, and what it adds to it.
@@ -72,12 +72,18 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
 // On any failure the three files get back their exact former bytes, and the error propagates.
 void CommitImport(const LogPaths& log, const ImportPlan& plan);
 
-// Reads the file, plans and commits. Throws IoError when the file cannot be read.
+// Reads the file, plans and commits. Throws IoError when the file cannot be read. A file of
+// many QSOs is written into the log while it is read, inside the one change: a failure, a
+// cancel or a refusal at the end puts the files back as they were.
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress = {});
 // The same for content already in memory.
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress = {});
+
+// How many planned QSOs an import holds before it writes them into the log's files and reads
+// on (a megabyte of them; tests make it small). Returns the previous value.
+std::size_t SetImportWriteAhead(std::size_t qsos);
 
 // The summary as German lines for the operator (Windows-1252).
 std::vector<std::string> FormatImportSummary(const ImportSummary& summary);

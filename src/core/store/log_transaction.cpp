@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/common/codepage.h"
 #include "core/store/fault_injection.h"
@@ -125,7 +126,7 @@ std::int32_t LogTransaction::AppendMaster(const MasterRecord& rec) {
     return static_cast<std::int32_t>(AppendRecords(LogFile::Master, &rec, sizeof rec, 1));
 }
 
-void LogTransaction::AppendMasters(const std::vector<MasterRecord>& recs) {
+void LogTransaction::AppendMasters(std::span<const MasterRecord> recs) {
     AppendRecords(LogFile::Master, recs.data(), sizeof(MasterRecord), recs.size(), true);
 }
 
@@ -135,7 +136,7 @@ std::uint16_t LogTransaction::AppendQso(const QsoRecord& rec) {
     return number;
 }
 
-void LogTransaction::AppendQsos(const std::vector<QsoRecord>& recs) {
+void LogTransaction::AppendQsos(std::span<const QsoRecord> recs) {
     if (recs.empty()) {
         return;
     }
@@ -205,7 +206,7 @@ bool LogTransaction::NeedsJournal() const {
     return writes > 1;
 }
 
-JournalImage LogTransaction::BuildJournal() const {
+JournalImage LogTransaction::BuildJournal(bool withTails) const {
     JournalImage image;
     for (std::size_t f = 0; f < kLogFileCount; ++f) {
         const FileState& fs = files_[f];
@@ -215,7 +216,12 @@ JournalImage LogTransaction::BuildJournal() const {
         }
         // The old bytes of every range that a write or the cut destroys.
         std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-        for (const Write& w : fs.writes) {
+        const auto size = static_cast<std::int64_t>(kRecordSize[f]);
+        if (withTails && fs.oldSize % size != 0) {
+            // Appends begin at the partial record, which every write here lies beyond.
+            ranges.emplace_back(fs.oldSize / size * size, fs.oldSize);
+        }
+        for (const Write& w : withTails ? std::vector<Write>() : fs.writes) {
             const std::int64_t end = std::min(fs.oldSize, w.offset + static_cast<std::int64_t>(w.Bytes().size()));
             if (w.offset < end) {
                 ranges.emplace_back(w.offset, end);
@@ -244,27 +250,38 @@ JournalImage LogTransaction::BuildJournal() const {
     return image;
 }
 
-void LogTransaction::Apply() {
+void LogTransaction::WritePlanned() {
     // Master records first, then QSOs, then their index entries: a station reading without
     // the lock never meets an index entry whose QSO or master record is not written yet.
     constexpr LogFile kOrder[] = {LogFile::Master, LogFile::Qso, LogFile::Index};
-    std::vector<RecordFile> open;
     for (const LogFile file : kOrder) {
-        const FileState& fs = files_[static_cast<std::size_t>(file)];
+        FileState& fs = files_[static_cast<std::size_t>(file)];
         if (fs.writes.empty() && !fs.truncated) {
             continue;
         }
-        RecordFile& f = open.emplace_back(RecordFile::OpenOrCreate(PathOf(log_, file)));
+        const std::string& path = PathOf(log_, file);
+        const auto known = std::find_if(open_.begin(), open_.end(),
+                                        [&](const RecordFile& f) { return f.Path() == path; });
+        RecordFile& f =
+            known != open_.end() ? *known : open_.emplace_back(RecordFile::OpenOrCreate(path));
         for (const Write& w : fs.writes) {
             f.WriteAt(w.offset, w.Bytes().data(), w.Bytes().size());
         }
         if (fs.truncated) {
-            IoPoint(IoCall::Truncate, PathOf(log_, file));
-            if (::truncate(PathOf(log_, file).c_str(), static_cast<off_t>(fs.newSize)) != 0) {
-                throw IoError(errno, PathOf(log_, file));
+            IoPoint(IoCall::Truncate, path);
+            if (::truncate(path.c_str(), static_cast<off_t>(fs.newSize)) != 0) {
+                throw IoError(errno, path);
             }
         }
+        fs.writes.clear();
+        fs.truncated = false;
     }
+}
+
+void LogTransaction::Apply() {
+    WritePlanned();
+    std::vector<RecordFile> open = std::move(open_);
+    open_.clear();
     if (durability_ == Durability::Synced) {
         for (RecordFile& f : open) {
             f.StartWriteback();
@@ -292,22 +309,10 @@ void LogTransaction::Apply() {
     }
 }
 
-void LogTransaction::Commit() {
-    bool any = false;
-    for (const FileState& fs : files_) {
-        any = any || !fs.writes.empty() || fs.truncated;
-    }
-    if (!any) {
-        return;
-    }
-    if (!NeedsJournal()) {
-        Apply();
-        return;
-    }
+void LogTransaction::StartJournal() {
     const std::string journalPath = JournalPathOf(log_);
-    const JournalImage image = BuildJournal();
     try {
-        WriteJournal(journalPath, image);
+        WriteJournal(journalPath, journal_);
     } catch (KestrelError& e) {
         // No record file was touched; a torn journal left here is removed by the next opening.
         try {
@@ -317,16 +322,81 @@ void LogTransaction::Commit() {
         e.AddLine(ChangeOutcomeLine(true));
         throw;
     }
-    const auto undo = [&]() noexcept {
-        try {
-            RollBack(log_, image);
-            RemoveJournal(journalPath);
-            return true;
-        } catch (const std::exception&) {
-            // The journal stays: the next opening of the log finishes the rollback.
-            return false;
+    journalWritten_ = true;
+}
+
+bool LogTransaction::Undo() noexcept {
+    // Whatever happens, it is tried once: a journal left behind is finished by the next
+    // opening of the log.
+    journalWritten_ = false;
+    open_.clear();
+    try {
+        RollBack(log_, journal_);
+        RemoveJournal(JournalPathOf(log_));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void LogTransaction::WriteAhead() {
+    for (std::size_t f = 0; f < kLogFileCount; ++f) {
+        const FileState& fs = files_[f];
+        const auto size = static_cast<std::int64_t>(kRecordSize[f]);
+        const std::int64_t appendsFrom = std::max<std::int64_t>(fs.oldSize, 0) / size * size;
+        if (fs.truncated || std::any_of(fs.writes.begin(), fs.writes.end(), [&](const Write& w) {
+                return w.offset < appendsFrom;
+            })) {
+            throw std::logic_error("only appends are written ahead");
         }
-    };
+    }
+    if (!journalWritten_) {
+        journal_ = BuildJournal(true);
+        StartJournal();
+    }
+    try {
+        WritePlanned();
+    } catch (KestrelError& e) {
+        e.AddLine(ChangeOutcomeLine(Undo()));
+        throw;
+    } catch (...) {
+        Undo();
+        throw;
+    }
+}
+
+bool LogTransaction::RollBackWrittenAhead() {
+    for (FileState& fs : files_) {
+        fs.writes.clear();
+        fs.truncated = false;
+        fs.newSize = fs.oldSize;
+    }
+    return !journalWritten_ || Undo();
+}
+
+LogTransaction::~LogTransaction() {
+    if (journalWritten_) {
+        Undo();
+    }
+}
+
+void LogTransaction::Commit() {
+    bool any = journalWritten_;
+    for (const FileState& fs : files_) {
+        any = any || !fs.writes.empty() || fs.truncated;
+    }
+    if (!any) {
+        return;
+    }
+    if (!journalWritten_ && !NeedsJournal()) {
+        Apply();
+        return;
+    }
+    const std::string journalPath = JournalPathOf(log_);
+    if (!journalWritten_) {
+        journal_ = BuildJournal();
+        StartJournal();
+    }
     try {
         Apply();
         IoPoint(IoCall::Remove, journalPath);
@@ -334,12 +404,13 @@ void LogTransaction::Commit() {
             throw IoError(errno, journalPath);
         }
     } catch (KestrelError& e) {
-        e.AddLine(ChangeOutcomeLine(undo()));
+        e.AddLine(ChangeOutcomeLine(Undo()));
         throw;
     } catch (...) {
-        undo();
+        Undo();
         throw;
     }
+    journalWritten_ = false;
     // The change is complete and visible. Should the folder fail to flush, a power cut could
     // bring the journal back and undo it, but reporting a failure now would make the operator
     // save the same contact twice.

@@ -7,6 +7,7 @@
 // destroyed without Commit writes nothing.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,8 @@ public:
     void AppendIndexEntry(const LogIndexRecord& entry);
     // Many records at once, written from where they are: they must stay unchanged until
     // Commit (an import of a whole log is not copied once more).
-    void AppendQsos(const std::vector<QsoRecord>& recs);
-    void AppendMasters(const std::vector<MasterRecord>& recs);
+    void AppendQsos(std::span<const QsoRecord> recs);
+    void AppendMasters(std::span<const MasterRecord> recs);
 
     // Overwrite an existing record (0-based); false, and nothing planned, when it is not there.
     bool RewriteQso(std::int32_t index, const QsoRecord& rec);
@@ -62,6 +63,20 @@ public:
     // below its message says so; when even that fails, the journal stays, the line says the
     // next opening puts them back, and it does.
     void Commit();
+
+    // Does the appends planned so far now, for a change too large to hold until Commit (an
+    // import of a whole log): the first call writes and flushes the journal, which then
+    // covers any further appends too; records given borrowed may change after the call. Only
+    // appends may be planned (no rewrite, no cut). Commit finishes the change; without it the
+    // files are put back (by RollBackWrittenAhead, else when the transaction ends). A failure
+    // puts the files back as Commit's does.
+    void WriteAhead();
+    // Puts back what WriteAhead wrote and forgets what is planned, so the log is as before the
+    // change; false when that failed and the next opening of the log does it.
+    bool RollBackWrittenAhead();
+    ~LogTransaction();
+    LogTransaction(const LogTransaction&) = delete;
+    LogTransaction& operator=(const LogTransaction&) = delete;
 
 private:
     struct Write {
@@ -90,14 +105,24 @@ private:
     std::int64_t AppendRecords(LogFile file, const void* data, std::size_t recordSize,
                                std::size_t count, bool borrow = false);
     [[nodiscard]] bool NeedsJournal() const;
-    JournalImage BuildJournal() const;
+    // withTails: also the old bytes of every partial record an append may overwrite.
+    JournalImage BuildJournal(bool withTails = false) const;
+    void StartJournal();
+    // Writes the planned writes to their files, opened once for the change, and forgets them.
+    void WritePlanned();
     void Apply();
+    // Puts the files back from the journal and removes it; false when that failed.
+    bool Undo() noexcept;
 
     LogPaths log_;
     Durability durability_;
     LogLock lock_;
     Recovery recovery_ = Recovery::Nothing;
     FileState files_[kLogFileCount];
+    // The files written so far, in the order first written.
+    std::vector<RecordFile> open_;
+    JournalImage journal_;
+    bool journalWritten_ = false;  // by WriteAhead, and not yet removed
 };
 
 }  // namespace kestrel

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include "core/common/codepage.h"
 #include "core/common/errors.h"
 #include "core/geo/distance.h"
 #include "core/interchange/adif_import.h"
 #include "core/interchange/log_snapshot.h"
+#include "core/store/fault_injection.h"
+#include "core/store/journal.h"
 #include "log_builder.h"
 #include "support/temp_dir.h"
 
@@ -345,6 +348,89 @@ TEST_F(Import, CancellingInTheProgressWritesNothing) {
     EXPECT_EQ(s.imported, 0u);
     EXPECT_GE(calls, 2u);
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A large import is written into the files while the file is still read; it stays one change:
+// the same bytes as written at once, and nothing of it after a refusal at the end, a cancel or
+// a failed write.
+TEST_F(Import, WrittenWhileReadItIsStillAllOrNothing) {
+    struct WriteAhead {
+        explicit WriteAhead(std::size_t qsos) : before(SetImportWriteAhead(qsos)) {}
+        ~WriteAhead() { SetImportWriteAhead(before); }
+        std::size_t before;
+    };
+    std::string file = "<EOH>";
+    for (int i = 0; i < 600; ++i) {
+        // Stations come back in later pieces, some with other master data.
+        file += Qso("DL" + std::to_string(i % 7) + "AB", "20260502",
+                    std::to_string(1000 + i / 60 * 100 + i % 60),
+                    Field("NAME", i % 5 == 0 ? "Eva" : "Udo")) +
+                "<EOR>";
+    }
+    LogWithDl1abc();
+    std::filesystem::resize_file(log.stdPath, std::filesystem::file_size(log.stdPath) + 7);
+    WriteBytes(log.logPath, ReadBytes(log.logPath) + "PARTIAL");
+    const std::string before = Snapshot();
+    const std::string qsosBefore = ReadBytes(log.logPath);
+    const std::string indexBefore = ReadBytes(log.lidPath);
+    const std::string mastersBefore = ReadBytes(log.stdPath);
+    const ImportSummary atOnce = ImportAdif(log, station, file);
+    const std::string after = Snapshot();
+    const auto restore = [&] {
+        WriteBytes(log.logPath, qsosBefore);
+        WriteBytes(log.lidPath, indexBefore);
+        WriteBytes(log.stdPath, mastersBefore);
+    };
+    for (const std::size_t qsos : {1, 3, 160}) {
+        const WriteAhead writeAhead(qsos);
+        restore();
+        const ImportSummary s = ImportAdif(log, station, file);
+        EXPECT_EQ(Snapshot(), after) << qsos;
+        EXPECT_EQ(FormatImportSummary(s), FormatImportSummary(atOnce)) << qsos;
+
+        // Cancelled half-way.
+        restore();
+        EXPECT_TRUE(ImportAdif(log, station, file, [](std::size_t done, std::size_t) {
+                        return done < 300;
+                    }).cancelled);
+        EXPECT_EQ(Snapshot(), before) << qsos;
+
+        // A write fails after several pieces were written: they come out again.
+        restore();
+        int writes = 0;
+        SetIoHook([&](IoCall call) { return call == IoCall::Write && ++writes == 7 ? EIO : 0; });
+        try {
+            ImportAdif(log, station, file);
+            ADD_FAILURE() << qsos;
+        } catch (const IoError& e) {
+            EXPECT_NE(Cp1252ToUtf8(e.what()).find("\nDas Log blieb unverändert."), std::string::npos)
+                << e.what();
+        }
+        SetIoHook({});
+        EXPECT_EQ(Snapshot(), before) << qsos;
+        EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
+    }
+
+    // A log one QSO short of full: the first QSOs fit and are written, the whole does not.
+    const WriteAhead writeAhead(1);
+    test::TempBaseDir full;
+    const LogPaths nearlyFull = BuildLogPaths(full.Base(), station.myCall);
+    WriteBytes(nearlyFull.logPath, "");
+    std::filesystem::resize_file(nearlyFull.logPath, 65'535 * sizeof(QsoRecord) + 100);
+    const std::string fullBefore = ReadBytes(nearlyFull.logPath);
+    try {
+        ImportAdif(nearlyFull, station,
+                   Adi({Qso("A1A", "20260501", "1200"), Qso("A1B", "20260501", "1200"),
+                        Qso("A1C", "20260501", "1200")}));
+        ADD_FAILURE();
+    } catch (const LimitError& e) {
+        EXPECT_NE(std::string(e.what()).find("und es k\xE4men 3 hinzu. Es wurde nichts importiert."),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ReadBytes(nearlyFull.logPath), fullBefore);
+    EXPECT_FALSE(std::filesystem::exists(nearlyFull.stdPath));
+    EXPECT_FALSE(std::filesystem::exists(nearlyFull.lidPath));
 }
 
 }  // namespace

@@ -192,8 +192,15 @@ TEST_F(CrashSafetyTest, ImportIsAllOrNothing) {
     const LogPaths paths = Paths();
     WriteBytes(paths.logPath, ReadBytes(paths.logPath) + std::string(300, '\x11'));
     WriteBytes(paths.lidPath, ReadBytes(paths.lidPath) + std::string(5, '\x22'));
-    ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
-                       [&] { RecoverLog(paths); });
+    const LogFiles before = SnapshotLog(paths);
+    // Written at the end, and written in pieces while the file is read.
+    for (const std::size_t writeAhead : {std::size_t{2048}, std::size_t{8}}) {
+        const std::size_t was = SetImportWriteAhead(writeAhead);
+        RestoreLog(paths, before);
+        ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
+                           [&] { RecoverLog(paths); });
+        SetImportWriteAhead(was);
+    }
 }
 
 // An import into a log without record files creates all three: cut short anywhere, the log
@@ -211,8 +218,13 @@ TEST_F(CrashSafetyTest, ImportIntoANewLogIsAllOrNothing) {
                 field("TIME_ON", "10" + std::to_string(10 + i)) + field("BAND", "2m") +
                 field("MODE", "SSB") + "<EOR>\n";
     }
-    ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
-                       [&] { RecoverLog(paths); });
+    for (const std::size_t writeAhead : {std::size_t{2048}, std::size_t{5}}) {
+        const std::size_t was = SetImportWriteAhead(writeAhead);
+        RestoreLog(paths, LogFiles{});
+        ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
+                           [&] { RecoverLog(paths); });
+        SetImportWriteAhead(was);
+    }
 }
 
 }  // namespace
