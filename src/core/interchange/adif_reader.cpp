@@ -152,7 +152,6 @@ std::string_view AdifText::KeepUpper(std::string_view bytes) {
 
 namespace {
 constexpr std::size_t kTextBlock = 1 << 20;
-constexpr std::size_t kFieldBlock = 1 << 16;
 }  // namespace
 
 std::string_view AdifText::KeepName(std::string_view bytes) {
@@ -177,7 +176,7 @@ char* AdifText::Room(std::size_t size) {
 
 void AdifText::NewFieldBlock() {
     // A record's fields stay together: the open record moves to the new block.
-    const std::size_t size = std::max(kFieldBlock, open_ * 2);
+    const std::size_t size = std::max(firstFieldBlock_, open_ * 2);
     auto block = std::make_unique<AdifField[]>(size);
     std::copy(fields_, fields_ + open_, block.get());
     fields_ = fieldBlocks_.emplace_back(std::move(block)).get();
@@ -234,6 +233,9 @@ AdifFormat DetectAdifFormat(std::string_view content) {
     return head.starts_with("<?XML") || head.starts_with("<ADX") ? AdifFormat::Adx
                                                                  : AdifFormat::Adi;
 }
+
+// Fields of one record, as a first guess: a record of more gets a bigger block.
+constexpr std::size_t kRecordFields = 256;
 
 AdifDocument ParseAdif(std::string_view content) {
     return DetectAdifFormat(content) == AdifFormat::Adx ? ParseAdx(content) : ParseAdi(content);
@@ -1011,7 +1013,7 @@ AdifDocument ParseAdx(std::string_view content) {
 
 AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink) {
     AdifDocument doc;
-    AdifText store;
+    AdifText store(kRecordFields);
     RecordOut out(doc, store, &sink);
     // Each record is done with before the reading goes on, so its fields may point into
     // content.
@@ -1118,7 +1120,7 @@ class Utf8Check {
 AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
                              std::size_t pieceSize) {
     AdifDocument doc;
-    AdifText store;
+    AdifText store(kRecordFields);
     RecordOut out(doc, store, &sink);
     FilePieces in(source, std::max<std::size_t>(pieceSize, 64));
     in.Fill();

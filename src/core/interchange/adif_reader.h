@@ -46,6 +46,8 @@ struct AdifRecord {
 class AdifText {
   public:
     AdifText() = default;
+    // fieldBlock: how many fields the first block of them holds.
+    explicit AdifText(std::size_t fieldBlock) : firstFieldBlock_(fieldBlock) {}
     AdifText(const AdifText&) = delete;
     AdifText& operator=(const AdifText&) = delete;
 
@@ -86,6 +88,9 @@ class AdifText {
 
     std::deque<std::string> names_;
 
+    // A document of a whole log has a million fields; a reader of single records needs the
+    // room for one.
+    std::size_t firstFieldBlock_ = std::size_t{1} << 16;
     std::vector<std::unique_ptr<AdifField[]>> fieldBlocks_;
     std::size_t fieldBlockSize_ = 0;  // of the last one
     AdifField* fields_ = nullptr;     // the open record's first field

@@ -363,6 +363,12 @@ void LogTransaction::WriteAhead() {
         Undo();
         throw;
     }
+    if (durability_ == Durability::Synced) {
+        // The disk writes these while the change goes on; the flushes at the end wait for less.
+        for (RecordFile& f : open_) {
+            f.StartWriteback();
+        }
+    }
 }
 
 bool LogTransaction::RollBackWrittenAhead() {
