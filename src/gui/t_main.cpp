@@ -178,7 +178,6 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(base);
     QFont datum = base;
     datum.setPixelSize(15);
     ui_->Datum->setFont(datum);
