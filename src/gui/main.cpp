@@ -11,12 +11,14 @@
 #include "core/mapbind/map_binding.h"
 #include "gui/deferred_icons.h"
 #include "gui/dialogs.h"
+#include "gui/font_warmup.h"
 #include "gui/german.h"
 #include "gui/qt_text.h"
 #include "gui/t_main.h"
 
 int main(int argc, char* argv[]) {
     using namespace kestrel;
+    gui::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setStyle(gui::DeferExtensionIcons(QApplication::style()));
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
@@ -31,6 +33,7 @@ int main(int argc, char* argv[]) {
 
     auto library = LoadServiceLibrary(baseDir);
     if (!library) {
+        fonts.Wait();
         QMessageBox::critical(nullptr, gui::ToQt(kApplicationTitle),
                               gui::ToQt(baseDir + "KestrelDLL.DLL nicht gefunden."));
         return 0;
@@ -43,9 +46,11 @@ int main(int argc, char* argv[]) {
     try {
         loaded = LoadStationSettings(baseDir);
     } catch (const KestrelError& e) {
+        fonts.Wait();
         QMessageBox::critical(nullptr, gui::ToQt(kApplicationTitle), gui::ToQt(e.what()));
         return 1;
     }
+    fonts.Wait();
     if (!loaded.fileExisted) {
         gui::TEinstellungenBox dialog(nullptr, loaded.settings, SettingsPath(baseDir));
         // Without an own call sign there is no log to write into: a cancelled first start

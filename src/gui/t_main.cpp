@@ -65,15 +65,29 @@ bool InSimpleStyle(const QWidget* widget) {
     return widget != nullptr && widget->property(kSimpleStyle).toBool();
 }
 
+// Set on the main window's combo boxes, which follow the rules below.
+constexpr const char* kMainWindowCombo = "kestrelMainWindowCombo";
+
+bool IsMainWindowCombo(const QWidget* widget) {
+    return widget != nullptr && widget->property(kMainWindowCombo).toBool();
+}
+
 // The combo boxes of the main window. Drop-down lists show four items and scroll the rest,
 // as the form asks, also in styles whose lists would otherwise open over the whole screen.
 // A combo box in simple style is drawn as an edit field; in drop-down style it shows the
 // style's own button with its arrow, so the operator sees that there is a list.
+// The rules live in the application's style, keyed to the boxes by a property, rather than
+// in a style of the boxes' own: a combo box given a style builds its list window at once,
+// and five of them did so at every start before the window could appear.
 class MainWindowCombos final : public QProxyStyle {
   public:
+    explicit MainWindowCombos(QStyle* base) : QProxyStyle(base) {
+        setProperty(kMainWindowCombo, true);
+    }
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
-        if (hint == SH_ComboBox_Popup) {
+        if (hint == SH_ComboBox_Popup && IsMainWindowCombo(widget)) {
             return 0;
         }
         return QProxyStyle::styleHint(hint, option, widget, data);
@@ -164,7 +178,6 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(base);
     QFont datum = base;
     datum.setPixelSize(15);
     ui_->Datum->setFont(datum);
@@ -177,13 +190,16 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     QFont input = FixedFont(16);
     input.setBold(true);
     ui_->Eingabe->setFont(input);
-    static auto* const combos = new MainWindowCombos;  // lives as long as the program
+    if (!QApplication::style()->property(kMainWindowCombo).toBool()) {
+        // Once per program; the application takes the style over.
+        QApplication::setStyle(new MainWindowCombos(QApplication::style()));
+    }
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
-        box->setStyle(combos);
+        box->setProperty(kMainWindowCombo, true);
         box->setMaxVisibleItems(4);
     }
-    // Editable only in its own style: in one with pop-up lists (Fusion) a combo box builds its
-    // list window at once when it becomes editable, here it does so when the list first opens.
+    // Editable only once it follows the main window's rules: under pop-up lists (Fusion) a combo
+    // box builds its list window at once when it becomes editable, here when the list first opens.
     ui_->LocatorBox->setEditable(true);
     FitLayoutToFonts();
     // Tab from the input line leads first to the fields it cannot always fill: the locator
