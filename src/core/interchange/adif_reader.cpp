@@ -509,6 +509,36 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether a and b hold the same bytes; for the short names of a file, without a call.
+bool SameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load(a.data() + i, std::uint64_t{}) != load(b.data() + i, std::uint64_t{})) {
+                return false;
+            }
+        }
+        return load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
+    }
+    if (n >= 4) {
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Element names compare in any letter case (as EqualsIgnoreCaseAscii does).
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -918,7 +948,7 @@ std::size_t AdxReader::Run(std::string_view text, bool final) {
             const std::size_t valueEnd = TextEnd(text, pos, fieldHolds);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
             if ((fieldHolds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
-                text[closeEnd] == '>' && text.substr(valueEnd + 2, tag.name.size()) == tag.name) {
+                text[closeEnd] == '>' && SameBytes(text.substr(valueEnd + 2, tag.name.size()), tag.name)) {
                 const std::string_view value = text.substr(pos, valueEnd - pos);
                 const std::string_view name =
                     hasAttributes ? attributeField
