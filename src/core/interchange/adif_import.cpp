@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -870,6 +871,8 @@ class RecordCounter : public AdifRecordSink {
         ++count;
         return true;
     }
+    [[nodiscard]] bool CanStartOver() const override { return true; }
+    void StartOver() override { count = 0; }
     std::size_t count = 0;
 };
 
@@ -885,9 +888,11 @@ std::size_t& WriteAheadQsos() {
 // they all held.
 class PlanningSink : public AdifRecordSink {
   public:
-    PlanningSink(Planner& planner, LogTransaction& change, const ImportProgress& progress,
-                 std::size_t total)
-        : planner_(planner),
+    // makePlanner: a planner for the import from its first record on.
+    PlanningSink(std::function<Planner()> makePlanner, LogTransaction& change,
+                 const ImportProgress& progress, std::size_t total)
+        : makePlanner_(std::move(makePlanner)),
+          planner_(makePlanner_()),
           change_(change),
           progress_(progress),
           total_(total),
@@ -899,14 +904,27 @@ class PlanningSink : public AdifRecordSink {
             cancelled = true;
             return false;
         }
-        planner_.Add(record);
+        planner_->Add(record);
         ++count;
-        if (planner_.Pending().size() >= WriteAheadQsos()) {
+        if (planner_->Pending().size() >= WriteAheadQsos()) {
             WriteAhead();
         }
         return true;
     }
 
+    [[nodiscard]] bool CanStartOver() const override { return true; }
+    void StartOver() override {
+        // What was written ahead goes; should that fail, the next opening of the log takes it
+        // back, and nothing more may be written before.
+        if (!change_.RollBackWrittenAhead()) {
+            throw KestrelError(ChangeOutcomeLine(false));
+        }
+        planner_.emplace(makePlanner_());
+        count = 0;
+        passed_ = false;
+    }
+
+    [[nodiscard]] Planner& Plan() { return *planner_; }
     // The log's counts before the import.
     [[nodiscard]] std::int64_t QsoCount() const { return qsoCount_; }
     [[nodiscard]] std::int64_t MasterCount() const { return masterCount_; }
@@ -919,19 +937,20 @@ class PlanningSink : public AdifRecordSink {
     // or none of it stays, as when it is written at the end. An import that has passed a limit
     // writes nothing more; it is refused at the end, when its size is known for the message.
     void WriteAhead() {
-        if (!passed_ && LimitPassed(qsoCount_, masterCount_, planner_.QsoCount(),
-                                    planner_.MasterCount())) {
+        if (!passed_ && LimitPassed(qsoCount_, masterCount_, planner_->QsoCount(),
+                                    planner_->MasterCount())) {
             passed_ = true;
         }
         if (!passed_) {
-            change_.AppendMasters(planner_.NewMasters());
-            change_.AppendQsos(planner_.Pending());
+            change_.AppendMasters(planner_->NewMasters());
+            change_.AppendQsos(planner_->Pending());
             change_.WriteAhead();
         }
-        planner_.HandedOn();
+        planner_->HandedOn();
     }
 
-    Planner& planner_;
+    std::function<Planner()> makePlanner_;
+    std::optional<Planner> planner_;
     LogTransaction& change_;
     const ImportProgress& progress_;
     std::size_t total_;
@@ -962,9 +981,11 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
     // QSOs than a file may hold records.
     const std::size_t expected =
         std::min<std::size_t>(size / 100 + 1, static_cast<std::size_t>(kMaxRecordsPerFile));
-    Planner planner(qsos, masters, station, expected, WriteAheadQsos());
-    PlanningSink sink(planner, change, progress, total);
+    PlanningSink sink(
+        [&] { return Planner(qsos, masters, station, expected, WriteAheadQsos()); }, change,
+        progress, total);
     AdifDocument doc = read(sink);
+    Planner& planner = sink.Plan();
     if (sink.cancelled) {
         // Whatever was written ahead goes again; should that fail, the next opening of the
         // log takes it back, before anyone can write to it.

@@ -104,6 +104,7 @@ class Utf8Fields {
         if (ascii || IsAsciiOnly(utf8)) {
             return lasting ? utf8 : text_.Keep(utf8);
         }
+        converted_ = true;
         cp1252_.clear();
         if (!AppendCp1252FromUtf8Exactly(cp1252_, utf8)) {
             changed.push_back({std::string(name), std::string(utf8)});
@@ -111,9 +112,13 @@ class Utf8Fields {
         return text_.Keep(cp1252_);
     }
 
+    // Whether a text beyond ASCII was converted.
+    [[nodiscard]] bool Converted() const { return converted_; }
+
   private:
     AdifText& text_;
     std::string cp1252_;
+    bool converted_ = false;
 };
 
 // A field name in upper case: the name itself when it is lasting and upper case already.
@@ -272,6 +277,9 @@ class RecordOut {
         return go;
     }
 
+    // Counts from the first record again.
+    void StartOver() { count_ = 0; }
+
   private:
     AdifDocument& doc_;
     AdifText& store_;
@@ -410,6 +418,12 @@ class AdiReader {
         }
         return std::string_view::npos;
     }
+
+    // Whether texts are read as UTF-8, and whether one beyond ASCII was read so.
+    [[nodiscard]] bool Utf8() const { return utf8_; }
+    [[nodiscard]] bool ConvertedAny() const { return converter_.Converted(); }
+    // How texts are read from here on.
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
 
   private:
     AdifDocument& doc_;
@@ -1079,6 +1093,12 @@ class FilePieces {
             offset_ += n;
         }
     }
+    // From the start of the file again.
+    void StartOver() {
+        size_ = 0;
+        offset_ = 0;
+        end_ = false;
+    }
     // Forgets the first count bytes held; the rest moves to the front.
     void Drop(std::size_t count) {
         std::memmove(data_.get(), data_.get() + count, size_ - count);
@@ -1183,22 +1203,68 @@ AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
     }
     Utf8Check check;
     check.Take(in.View(), in.End());
-    if (!in.End()) {
-        // The rest of the file once through a piece of its own; the first stays for reading.
+    // The rest of the file once through a piece of its own, for the check alone.
+    const auto checkRest = [&] {
         const std::size_t size = std::max<std::size_t>(pieceSize, 64);
         const auto buffer = std::make_unique_for_overwrite<char[]>(size);
         std::uint64_t offset = in.Offset();
         while (true) {
             const std::size_t n = source.ReadAt(offset, buffer.get(), size);
             check.Take({buffer.get(), n}, n == 0);
-            if (n == 0) {
-                break;
+            if (n == 0 || !check.Valid()) {
+                return;
             }
             offset += n;
         }
+    };
+    if (!sink.CanStartOver() || in.End()) {
+        if (!in.End()) {
+            checkRest();
+        }
+        AdiReader reader(doc, store, out, true, !check.Ascii() && check.Valid());
+        readAll(reader);
+        return doc;
     }
+    // UTF-8 while the bytes read so far are, and not plain ASCII (which reads the same either
+    // way, without a conversion); each piece is checked before it is read.
     AdiReader reader(doc, store, out, true, !check.Ascii() && check.Valid());
-    readAll(reader);
+    while (true) {
+        const std::size_t again = reader.Run(in.View(), in.End());
+        if (again == std::string_view::npos) {
+            // A sink that stopped early has its records as the whole file gives them too.
+            if (!in.End() && reader.Utf8() && reader.ConvertedAny()) {
+                checkRest();
+                if (!check.Valid()) {
+                    break;
+                }
+            }
+            return doc;
+        }
+        in.Drop(again);
+        if (in.Full()) {
+            in.Grow();
+        }
+        const std::size_t held = in.View().size();
+        in.Fill();
+        check.Take(in.View().substr(held), in.End());
+        const bool utf8 = !check.Ascii() && check.Valid();
+        if (reader.Utf8() && !utf8 && reader.ConvertedAny()) {
+            break;
+        }
+        // Else nothing was read that Windows-1252 or UTF-8 would read otherwise.
+        reader.SetUtf8(utf8);
+    }
+    // Texts were read as UTF-8 that are Windows-1252: all again, from the first record.
+    sink.StartOver();
+    doc.problems.clear();
+    out.StartOver();
+    store.DropOpenFields();
+    store.Rewind();
+    in.StartOver();
+    in.Fill();
+    in.Drop(in.View().size() - WithoutBom(in.View()).size());
+    AdiReader cp1252(doc, store, out, true, false);
+    readAll(cp1252);
     return doc;
 }
 

@@ -124,6 +124,12 @@ class AdifRecordSink {
     virtual ~AdifRecordSink() = default;
     // The record's fields are valid during this call only. False stops the reading.
     virtual bool Take(const AdifRecord& record) = 0;
+    // Whether the sink can forget the records it took (StartOver).
+    [[nodiscard]] virtual bool CanStartOver() const { return false; }
+    // Forgets every record taken so far: the reader hands them on again from the first, read
+    // as Windows-1252 after all (an ADI file read piece by piece as UTF-8 that turns out not to
+    // be UTF-8 further on).
+    virtual void StartOver() {}
 };
 
 // Reads content as ParseAdif does, handing each record to sink instead of keeping it: a file
@@ -142,8 +148,9 @@ class AdifByteSource {
 
 // The same from a file read piece by piece (pieceSize bytes; more only for a record that does
 // not fit into one): a file of a whole log is never in memory as a whole, and the memory of
-// one piece is used again for the next. ADI is read twice, first to learn whether the file is
-// UTF-8.
+// one piece is used again for the next. An ADI file is UTF-8 only when all of it is: for a
+// sink that can start over it is read as UTF-8 while its bytes so far are, and read again
+// from the start should it turn out otherwise; for any other sink it is checked first.
 AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
                              std::size_t pieceSize = std::size_t{1} << 20);
 

@@ -433,5 +433,35 @@ TEST_F(Import, WrittenWhileReadItIsStillAllOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(nearlyFull.lidPath));
 }
 
+// A file read piece by piece is taken for UTF-8 while it is; a Windows-1252 umlaut in its last
+// record, beyond the first piece, makes the import start again from the first record, read as
+// Windows-1252 as the whole file is: the same log and summary as from the file read at once,
+// with the QSOs written ahead from the first reading gone.
+TEST_F(Import, AFileThatIsNotUtf8AfterAllIsReadAgainAsWindows1252) {
+    const std::size_t was = SetImportWriteAhead(64);
+    std::string file = "<EOH>";
+    for (int i = 0; i < 5000; ++i) {
+        file += Qso("DL" + std::to_string(i) + "AB", "20260502", "1000",
+                    Field("NAME", "J\xC3\xBCrgen") + Field("COMMENT", std::string(200, 'c'))) +
+                "<EOR>";
+    }
+    file += Qso("DL1CP", "20260502", "1000", Field("QTH", "K\xF6ln")) + "<EOR>";
+    ASSERT_GT(file.size(), std::size_t{1} << 20);
+    const std::string path = base.Base() + "mixed.adi";
+    WriteBytes(path, file);
+    test::TempBaseDir other;
+    const LogPaths atOnce = BuildLogPaths(other.Base(), station.myCall);
+    const ImportSummary expected = ImportAdif(atOnce, station, file);
+    const ImportSummary s = ImportAdifFile(log, station, path);
+    SetImportWriteAhead(was);
+    EXPECT_EQ(FormatImportSummary(s), FormatImportSummary(expected));
+    EXPECT_EQ(s.imported, 5001u);
+    for (const auto& [a, b] : {std::pair{log.logPath, atOnce.logPath},
+                               {log.lidPath, atOnce.lidPath}, {log.stdPath, atOnce.stdPath}}) {
+        EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << a;
+    }
+    EXPECT_NE(ReadBytes(log.stdPath).find("J\xC3\xBCrgen"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -168,7 +168,8 @@ TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
 TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
     class Collect : public AdifRecordSink {
       public:
-        explicit Collect(std::size_t stopAfter) : stopAfter_(stopAfter) {}
+        Collect(std::size_t stopAfter, bool canStartOver)
+            : stopAfter_(stopAfter), canStartOver_(canStartOver) {}
         bool Take(const AdifRecord& r) override {
             records.push_back(std::to_string(r.number) + ":" + Fields(r));
             for (const AdifChangedText& c : r.changed) {
@@ -176,10 +177,17 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
             }
             return records.size() < stopAfter_;
         }
+        [[nodiscard]] bool CanStartOver() const override { return canStartOver_; }
+        void StartOver() override {
+            records.clear();
+            ++startedOver;
+        }
         std::vector<std::string> records;
+        int startedOver = 0;
 
       private:
         std::size_t stopAfter_;
+        bool canStartOver_;
     };
     class Bytes : public AdifByteSource {
       public:
@@ -217,6 +225,7 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
         adi + "<CALL:3>A1A<EOR><CALL:4>B1B",                    // fields after the last <EOR>
         adi + "<CALL:3>A1A<COMMENT:99>short",                  // a length beyond the end
         adi + "<CALL:3>A1A<NAME:1>\xFC<EOR>",                   // not UTF-8, at the very end
+        "<CALL:3>A1A<EOR>" + std::string(300, ' ') + "<NAME:1>\xFC<EOR>",  // nor here, all ASCII before
         "<CALL:3>A1A<NAME:2>\xC3\xBC<EOR>" + std::string(200, ' ') + "<CALL:3>B2B<EOR>",
         adxEnd,
         adx + "<RECORD><CALL>A1A</CALL>",                      // a record that does not end
@@ -224,20 +233,27 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
         adx + "<RECORD><CALL>A1A</CALL></QTH></RECORD><RECORD><CALL",
         "   \n  ",                                            // nothing at all
     };
+    int startedOver = 0;
     for (const std::string& file : files) {
         for (const std::size_t stopAfter : {std::size_t{1000}, std::size_t{7}}) {
-            Collect whole(stopAfter);
+            Collect whole(stopAfter, false);
             const AdifDocument expected = ReadAdifRecords(std::string_view(file), whole);
             for (const std::size_t piece : {64, 65, 100, 333, 1 << 20}) {
-                Collect pieces(stopAfter);
-                Bytes bytes(file);
-                const AdifDocument read = ReadAdifRecords(bytes, pieces, piece);
-                EXPECT_EQ(pieces.records, whole.records) << piece << ": " << file.substr(0, 60);
-                EXPECT_EQ(read.problems, expected.problems) << piece;
-                EXPECT_EQ(read.format, expected.format) << piece;
+                // A sink that can start over gets a file read as UTF-8 until it is not.
+                for (const bool canStartOver : {false, true}) {
+                    Collect pieces(stopAfter, canStartOver);
+                    Bytes bytes(file);
+                    const AdifDocument read = ReadAdifRecords(bytes, pieces, piece);
+                    EXPECT_EQ(pieces.records, whole.records)
+                        << piece << canStartOver << ": " << file.substr(0, 60);
+                    EXPECT_EQ(read.problems, expected.problems) << piece << canStartOver;
+                    EXPECT_EQ(read.format, expected.format) << piece;
+                    startedOver += pieces.startedOver;
+                }
             }
         }
     }
+    EXPECT_GT(startedOver, 0);
 }
 
 }  // namespace
