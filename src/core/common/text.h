@@ -1,6 +1,8 @@
 #pragma once
 // Small text operations shared by every part of the program. They work on Windows-1252 bytes.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,37 @@ std::string UpperCaseAscii(std::string_view text);
 
 // Case-insensitive equality for ASCII letters only.
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
+
+// Whether a and b hold the same bytes, as a == b says; for the short texts an interchange
+// file compares millions of, without a library call.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load(a.data() + i, std::uint64_t{}) != load(b.data() + i, std::uint64_t{})) {
+                return false;
+            }
+        }
+        return load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
+    }
+    if (n >= 4) {
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The first n characters (the whole text when it is shorter).
 inline std::string Left(std::string_view text, std::size_t n) {

@@ -117,7 +117,8 @@ Known KnownOf(std::string_view name) {
         return kKnownCount;
     }
     const std::uint8_t k = kKnownSlots[KnownSlot(name)];
-    return k != kKnownCount && kKnownNames[k] == name ? static_cast<Known>(k) : kKnownCount;
+    return k != kKnownCount && SameBytes(kKnownNames[k], name) ? static_cast<Known>(k)
+                                                               : kKnownCount;
 }
 
 // The first field of each known name in one record, found in one pass over its fields: the
@@ -306,7 +307,7 @@ class ShortTextMap {
         const std::uint32_t tag = TagOf(hash);
         std::size_t slot = hash & mask;
         while (slots_[slot] != 0 && ((slots_[slot] & ~kEntryBits) != tag ||
-                                     entries_[(slots_[slot] & kEntryBits) - 1].Key() != key)) {
+                                     !SameBytes(entries_[(slots_[slot] & kEntryBits) - 1].Key(), key))) {
             slot = (slot + 1) & mask;
         }
         return slot;
@@ -330,8 +331,8 @@ class ShortTextMap {
 
 // The four values the main window compares before it asks about the master data.
 bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
-    return a.name.View() == b.name.View() && a.qth.View() == b.qth.View() &&
-           a.dok.View() == b.dok.View() && a.yl.Get() == b.yl.Get();
+    return SameBytes(a.name.View(), b.name.View()) && SameBytes(a.qth.View(), b.qth.View()) &&
+           SameBytes(a.dok.View(), b.dok.View()) && a.yl.Get() == b.yl.Get();
 }
 
 // What the conversion fills in; q and master start empty.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,10 @@
 #include "core/common/codepage.h"
 #include "core/common/text.h"
 #include "core/interchange/adif_fields.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kestrel {
 namespace {
@@ -523,36 +528,6 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whether a and b hold the same bytes; for the short names of a file, without a call.
-bool SameBytes(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) {
-        return false;
-    }
-    const auto load = [](const char* at, auto word) {
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            if (load(a.data() + i, std::uint64_t{}) != load(b.data() + i, std::uint64_t{})) {
-                return false;
-            }
-        }
-        return load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
-    }
-    if (n >= 4) {
-        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
-               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Element names compare in any letter case (as EqualsIgnoreCaseAscii does).
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -723,6 +698,26 @@ bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_
     const std::size_t start = lt + (close ? 2 : 1);
     std::size_t p = start;
     std::uint8_t seen = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at once: a name ends within them nearly always, so the loop below, whose
+    // end the processor cannot foresee, is spared.
+    if (p + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        const int stops = _mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is('>'), is('/')), _mm_or_si128(is(' '), is('\t'))),
+            _mm_or_si128(is('\r'), is('\n'))));
+        if (stops != 0) {
+            const int at = std::countr_zero(static_cast<unsigned>(stops));
+            const int lower = _mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                              _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1))));
+            seen = (lower & ((1 << at) - 1)) != 0 ? kLower : 0;
+            p += static_cast<std::size_t>(at);
+        }
+        // Else a longer name: the loop below reads it.
+    }
+#endif
     while (p < text.size()) {
         const std::uint8_t kind = kPlainTagBytes[static_cast<unsigned char>(text[p])];
         if ((kind & kStop) != 0) {
@@ -759,6 +754,25 @@ constexpr std::array<std::uint8_t, 256> kTextBytes = [] {
 std::size_t TextEnd(std::string_view text, std::size_t pos, std::uint8_t& holds) {
     holds = 0;
     std::size_t p = pos;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, with no branch but the one for the end.
+    while (p + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+        const auto lt = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))));
+        // The bytes before the first "<", all sixteen when there is none.
+        const unsigned before = lt == 0 ? 0xFFFFu : (lt & (~lt + 1)) - 1;
+        const auto amp = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        holds |= static_cast<std::uint8_t>(((amp & before) != 0 ? kEntity : 0) |
+                                           ((high & before) != 0 ? kNonAscii : 0));
+        if (lt != 0) {
+            return p + static_cast<std::size_t>(std::countr_zero(lt));
+        }
+        p += 16;
+    }
+#endif
     while (p < text.size() && text[p] != '<') {
         holds |= kTextBytes[static_cast<unsigned char>(text[p])];
         ++p;
