@@ -109,6 +109,16 @@ class Utf8Fields {
         if (ascii || IsAsciiOnly(utf8)) {
             return lasting ? utf8 : text_.Keep(utf8);
         }
+        return Convert(changed, name, utf8);
+    }
+
+    // Whether a text beyond ASCII was converted.
+    [[nodiscard]] bool Converted() const { return converted_; }
+
+  private:
+    // Out of line: most texts are ASCII, and Keep stays small enough to go where it is called.
+    [[gnu::noinline]] std::string_view Convert(std::vector<AdifChangedText>& changed,
+                                               std::string_view name, std::string_view utf8) {
         converted_ = true;
         cp1252_.clear();
         if (!AppendCp1252FromUtf8Exactly(cp1252_, utf8)) {
@@ -117,10 +127,6 @@ class Utf8Fields {
         return text_.Keep(cp1252_);
     }
 
-    // Whether a text beyond ASCII was converted.
-    [[nodiscard]] bool Converted() const { return converted_; }
-
-  private:
     AdifText& text_;
     std::string cp1252_;
     bool converted_ = false;
@@ -528,6 +534,12 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The bytes of text from `from` on, size of them, both known to lie within it: substr would
+// check them once more, in the loops that take every tag and text of a file.
+std::string_view Within(std::string_view text, std::size_t from, std::size_t size) {
+    return {text.data() + from, size};
+}
+
 // Element names compare in any letter case (as EqualsIgnoreCaseAscii does).
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -647,7 +659,7 @@ class KnownTags {
 
     [[nodiscard]] const Tag* Find(std::string_view written) const {
         for (const Tag& t : tags_) {
-            if (t.written == written) {
+            if (SameBytes(t.written, written)) {
                 return &t;
             }
         }
@@ -730,7 +742,7 @@ bool ReadPlainTag(std::string_view text, std::size_t lt, XmlTag& tag, std::size_
         return false;
     }
     tag.kind = close ? XmlTag::Close : XmlTag::Open;
-    tag.name = text.substr(start, p - start);
+    tag.name = Within(text, start, p - start);
     tag.upper = (seen & kLower) == 0;
     tag.attributes.clear();
     pos = p + 1;
@@ -868,7 +880,7 @@ std::size_t AdxReader::Run(std::string_view text, bool final) {
         std::uint8_t holds = 0;
         const std::size_t charsEnd = TextEnd(text, pos, holds);
         const std::size_t lt = charsEnd == text.size() ? std::string_view::npos : charsEnd;
-        const std::string_view chars = text.substr(pos, charsEnd - pos);
+        const std::string_view chars = Within(text, pos, charsEnd - pos);
         if (inField && stack.size() == recordDepth + 1 && !chars.empty()) {
             const bool plain = (holds & kEntity) == 0;
             if (!fieldDecoded && fieldRaw.empty() && plain) {
@@ -893,7 +905,7 @@ std::size_t AdxReader::Run(std::string_view text, bool final) {
         }
         // Nearly every tag is a plain <NAME> or </NAME>: those are taken at once, everything
         // else (comments, CDATA, attributes, anything odd) below.
-        const std::string_view rest = text.substr(lt);
+        const std::string_view rest = Within(text, lt, text.size() - lt);
         std::string_view written;  // the inside of a tag that is not plain
         bool hasAttributes = false;
         std::string_view attributeField;  // the field a tag with attributes opens
@@ -970,14 +982,16 @@ std::size_t AdxReader::Run(std::string_view text, bool final) {
         // make of it is the same.
         if (tag.kind == XmlTag::Open && inRecord && !inField && stack.size() == recordDepth &&
             stack.size() < 64 &&
-            (hasAttributes || (written.empty() && !SameName(tag.name, "APP") &&
-                               !SameName(tag.name, "USERDEF")))) {
+            (hasAttributes ||
+             (written.empty() && !(tag.name.size() == 3 && SameName(tag.name, "APP")) &&
+              !(tag.name.size() == 7 && SameName(tag.name, "USERDEF"))))) {
             std::uint8_t fieldHolds = 0;
             const std::size_t valueEnd = TextEnd(text, pos, fieldHolds);
             const std::size_t closeEnd = valueEnd + 2 + tag.name.size();
             if ((fieldHolds & kEntity) == 0 && closeEnd < text.size() && text[valueEnd + 1] == '/' &&
-                text[closeEnd] == '>' && SameBytes(text.substr(valueEnd + 2, tag.name.size()), tag.name)) {
-                const std::string_view value = text.substr(pos, valueEnd - pos);
+                text[closeEnd] == '>' &&
+                SameBytes(Within(text, valueEnd + 2, tag.name.size()), tag.name)) {
+                const std::string_view value = Within(text, pos, valueEnd - pos);
                 const std::string_view name =
                     hasAttributes ? attributeField
                                   : UpperName(store, tag.name, lasting, tag.upper);
