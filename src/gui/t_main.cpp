@@ -165,6 +165,11 @@ void FitLabel(QLabel* label, const QString& text, int pixels) {
 TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
              MapPort& map)
     : ui_(new Ui::TMain), prompts_(this), logClock_(clock) {
+    if (!QApplication::style()->property(kMainWindowCombo).toBool()) {
+        // Once per program, before the form is built: a change of the application's style
+        // reaches every control that exists, and a combo box builds its list window on it.
+        QApplication::setStyle(new MainWindowCombos(QApplication::style()));
+    }
     // The layout is measured in pixels for a narrow sans-serif with Arial's widths. The font
     // is the window's own before the form builds its controls, so they are laid out once in
     // it, not first in the application's font and then again.
@@ -190,10 +195,6 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     QFont input = FixedFont(16);
     input.setBold(true);
     ui_->Eingabe->setFont(input);
-    if (!QApplication::style()->property(kMainWindowCombo).toBool()) {
-        // Once per program; the application takes the style over.
-        QApplication::setStyle(new MainWindowCombos(QApplication::style()));
-    }
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
         box->setProperty(kMainWindowCombo, true);
         box->setMaxVisibleItems(4);
