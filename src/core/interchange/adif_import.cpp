@@ -985,7 +985,17 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
     PlanningSink sink(
         [&] { return Planner(qsos, masters, station, expected, WriteAheadQsos()); }, change,
         progress, total);
-    AdifDocument doc = read(sink);
+    AdifDocument doc;
+    try {
+        doc = read(sink);
+    } catch (KestrelError& e) {
+        // The file failed to read on (what was written ahead is taken back, as when the change
+        // ends without Commit); a log not put back is said, a log as before needs no word.
+        if (!change.RollBackWrittenAhead()) {
+            e.AddLine(ChangeOutcomeLine(false));
+        }
+        throw;
+    }
     Planner& planner = sink.Plan();
     if (sink.cancelled) {
         // Whatever was written ahead goes again; should that fail, the next opening of the
