@@ -3,8 +3,9 @@
 // log's lock, rolls back a change left unfinished, and reads the counts afresh, so every
 // number it hands out (QSO number, master record number) is what the files hold now, also
 // when another station logged in between. Writes are collected and done by Commit: journal
-// first, then the record files, each flushed once, then the journal removed. A transaction
-// destroyed without Commit writes nothing.
+// first, then the record files, each flushed once, then the journal removed. A change too
+// large to collect writes its appends ahead (WriteAhead), the journal first all the same. A
+// transaction destroyed without Commit leaves the files as they were.
 
 #include <cstdint>
 #include <span>
