@@ -339,7 +339,9 @@ bool LogTransaction::Undo() noexcept {
     }
 }
 
-void LogTransaction::WriteAhead() {
+void LogTransaction::RefuseAllButAppends() const {
+    // The journal of a change written ahead holds the old sizes and partial tails only: a
+    // rewrite or a cut of older bytes could not be put back.
     for (std::size_t f = 0; f < kLogFileCount; ++f) {
         const FileState& fs = files_[f];
         const auto size = static_cast<std::int64_t>(kRecordSize[f]);
@@ -350,6 +352,10 @@ void LogTransaction::WriteAhead() {
             throw std::logic_error("only appends are written ahead");
         }
     }
+}
+
+void LogTransaction::WriteAhead() {
+    RefuseAllButAppends();
     if (!journalWritten_) {
         journal_ = BuildJournal(true);
         StartJournal();
@@ -399,7 +405,9 @@ void LogTransaction::Commit() {
         return;
     }
     const std::string journalPath = JournalPathOf(log_);
-    if (!journalWritten_) {
+    if (journalWritten_) {
+        RefuseAllButAppends();
+    } else {
         journal_ = BuildJournal();
         StartJournal();
     }

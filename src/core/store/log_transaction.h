@@ -109,6 +109,8 @@ private:
     // withTails: also the old bytes of every partial record an append may overwrite.
     JournalImage BuildJournal(bool withTails = false) const;
     void StartJournal();
+    // Throws std::logic_error when anything but appends is planned (a change written ahead).
+    void RefuseAllButAppends() const;
     // Writes the planned writes to their files, opened once for the change, and forgets them.
     void WritePlanned();
     void Apply();

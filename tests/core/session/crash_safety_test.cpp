@@ -15,6 +15,7 @@
 #include "core/logview/log_edit_screen.h"
 #include "core/session/log_commands.h"
 #include "core/store/fault_injection.h"
+#include "core/store/log_transaction.h"
 #include "session_fixture.h"
 #include "support/log_state.h"
 
@@ -225,6 +226,28 @@ TEST_F(CrashSafetyTest, ImportIntoANewLogIsAllOrNothing) {
                            [&] { RecoverLog(paths); });
         SetImportWriteAhead(was);
     }
+}
+
+// A change written ahead has a journal of old sizes only: a rewrite of an older record could
+// not be put back, so it is refused, and the log is left as before.
+TEST_F(CrashSafetyTest, AChangeWrittenAheadTakesAppendsOnly) {
+    Start();
+    LogContact("DL1ABC", "Hans");
+    const LogPaths paths = Paths();
+    const LogFiles before = SnapshotLog(paths);
+    {
+        LogTransaction change(paths);
+        QsoRecord q;
+        ASSERT_TRUE(change.ReadQso(0, q));
+        change.AppendQso(q);
+        change.WriteAhead();
+        ASSERT_NE(SnapshotLog(paths), before);
+        q.qslAn.Set(true);
+        ASSERT_TRUE(change.RewriteQso(0, q));
+        EXPECT_THROW(change.Commit(), std::logic_error);
+    }
+    EXPECT_EQ(SnapshotLog(paths), before);
+    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(paths)));
 }
 
 }  // namespace
