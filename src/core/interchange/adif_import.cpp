@@ -10,12 +10,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/common/codepage.h"
@@ -960,6 +966,312 @@ class PlanningSink : public AdifRecordSink {
     bool passed_ = false;
 };
 
+// Records of a file, copied out of the reader's memory so that the reader can go on while they
+// are planned: a reader hands on each record's fields for the one call only.
+class RecordBatch {
+  public:
+    // Whether the batch is worth handing over: enough records that handing it costs nothing
+    // beside them, few enough that the planning starts soon after the reading.
+    [[nodiscard]] bool Full() const { return records_.size() >= 1024 || bytes_ >= kChunk; }
+
+    void Add(const AdifRecord& r) {
+        const std::size_t first = fields_.size();
+        fields_.resize(first + r.fields.size());
+        AdifField* const out = fields_.data() + first;
+        // The texts of a record nearly always lie together in the text it was read from: then
+        // they are copied in one go. Only bytes of that text are read.
+        const auto from = reinterpret_cast<std::uintptr_t>(r.source.data());
+        const auto inSource = [&](std::string_view text) {
+            const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+            return !text.empty() && at >= from && at - from <= r.source.size() &&
+                   text.size() <= r.source.size() - (at - from);
+        };
+        std::uintptr_t lo = UINTPTR_MAX;
+        std::uintptr_t hi = 0;
+        std::size_t total = 0;
+        for (const AdifField& f : r.fields) {
+            for (const std::string_view text : {f.name, f.value}) {
+                if (inSource(text)) {
+                    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+                    lo = std::min(lo, at);
+                    hi = std::max(hi, at + text.size());
+                    total += text.size();
+                }
+            }
+        }
+        if (total > 0 && hi - lo <= 2 * total + 256) {
+            const char* const begin = r.source.data() + (lo - from);
+            char* const to = Room(hi - lo);
+            std::memcpy(to, begin, hi - lo);
+            const auto keep = [&](std::string_view text) {
+                return inSource(text) ? std::string_view(to + (text.data() - begin), text.size())
+                                      : Copy(text);
+            };
+            for (std::size_t i = 0; i < r.fields.size(); ++i) {
+                out[i] = {keep(r.fields[i].name), keep(r.fields[i].value)};
+            }
+        } else {
+            for (std::size_t i = 0; i < r.fields.size(); ++i) {
+                out[i] = {Copy(r.fields[i].name), Copy(r.fields[i].value)};
+            }
+        }
+        records_.push_back({r.number, first, r.fields.size(), r.changed});
+    }
+
+    // Hands the records to sink in order; false when the sink stopped the reading.
+    bool HandTo(AdifRecordSink& sink) {
+        for (Entry& e : records_) {
+            record_.number = e.number;
+            record_.fields = std::span<const AdifField>(fields_).subspan(e.first, e.count);
+            record_.changed.swap(e.changed);
+            if (!sink.Take(record_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Empty again, keeping the room of the texts.
+    void Clear() {
+        fields_.clear();
+        records_.clear();
+        large_.clear();
+        chunk_ = 0;
+        free_ = chunks_.empty() ? nullptr : chunks_.front().get();
+        left_ = chunks_.empty() ? 0 : kChunk;
+        bytes_ = 0;
+        startOverAfter = false;
+        last = false;
+    }
+
+    // The sink starts over after these records (see AdifRecordSink::StartOver).
+    bool startOverAfter = false;
+    // No records follow these.
+    bool last = false;
+
+  private:
+    static constexpr std::size_t kChunk = std::size_t{256} << 10;
+
+    struct Entry {
+        std::size_t number;
+        std::size_t first;  // in fields_
+        std::size_t count;
+        std::vector<AdifChangedText> changed;
+    };
+
+    std::string_view Copy(std::string_view text) {
+        if (text.empty()) {
+            return {};
+        }
+        char* to = Room(text.size());
+        std::memcpy(to, text.data(), text.size());
+        return {to, text.size()};
+    }
+
+    char* Room(std::size_t size) {
+        bytes_ += size;
+        if (size > kChunk / 4) {
+            return large_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        }
+        if (size > left_) {
+            if (free_ != nullptr) {
+                ++chunk_;
+            }
+            if (chunk_ == chunks_.size()) {
+                chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+            }
+            free_ = chunks_[chunk_].get();
+            left_ = kChunk;
+        }
+        char* at = free_;
+        free_ += size;
+        left_ -= size;
+        return at;
+    }
+
+    std::vector<std::unique_ptr<char[]>> chunks_;  // of kChunk bytes
+    std::vector<std::unique_ptr<char[]>> large_;   // a long text each
+    std::size_t chunk_ = 0;                        // the one being filled
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t bytes_ = 0;
+    std::vector<AdifField> fields_;
+    std::vector<Entry> records_;
+    AdifRecord record_;
+};
+
+// The batches between the reading thread and the planning one: the reader fills one while the
+// planner takes the records of another, and a third waits, so that neither waits for the other
+// as long as both keep pace.
+class BatchHandover {
+  public:
+    BatchHandover() {
+        for (auto& b : batches_) {
+            b = std::make_unique<RecordBatch>();
+            free_[freeCount_++] = b.get();
+        }
+    }
+
+    // An empty batch for the reader; nullptr once the planner has stopped.
+    RecordBatch* Empty() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || freeCount_ > 0; });
+        return stopped_ ? nullptr : free_[--freeCount_];
+    }
+    // A filled batch, to the planner.
+    void Pass(RecordBatch* batch) {
+        {
+            const std::lock_guard lock(mutex_);
+            ready_[(readyFirst_ + readyCount_++) % kBatches] = batch;
+        }
+        changed_.notify_all();
+    }
+    // The next filled batch, for the planner.
+    RecordBatch* Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return readyCount_ > 0; });
+        RecordBatch* batch = ready_[readyFirst_];
+        readyFirst_ = (readyFirst_ + 1) % kBatches;
+        --readyCount_;
+        return batch;
+    }
+    // A batch the planner is done with, back to the reader.
+    void Done(RecordBatch* batch) {
+        batch->Clear();
+        {
+            const std::lock_guard lock(mutex_);
+            free_[freeCount_++] = batch;
+        }
+        changed_.notify_all();
+    }
+    // The planner takes no more: the reader stops at its next batch.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+    [[nodiscard]] bool Stopped() {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+  private:
+    static constexpr std::size_t kBatches = 3;
+    std::array<std::unique_ptr<RecordBatch>, kBatches> batches_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<RecordBatch*, kBatches> free_{};
+    std::size_t freeCount_ = 0;
+    std::array<RecordBatch*, kBatches> ready_{};
+    std::size_t readyFirst_ = 0;
+    std::size_t readyCount_ = 0;
+    bool stopped_ = false;
+};
+
+// The reading thread's sink: fills batches and passes them on.
+class BatchingSink : public AdifRecordSink {
+  public:
+    BatchingSink(BatchHandover& handover, bool canStartOver)
+        : handover_(handover), canStartOver_(canStartOver), batch_(handover.Empty()) {}
+
+    bool Take(const AdifRecord& record) override {
+        if (batch_ == nullptr) {
+            return false;
+        }
+        batch_->Add(record);
+        if (batch_->Full()) {
+            handover_.Pass(batch_);
+            batch_ = handover_.Empty();
+        }
+        return batch_ != nullptr;
+    }
+    [[nodiscard]] bool CanStartOver() const override { return canStartOver_; }
+    void StartOver() override {
+        if (batch_ != nullptr) {
+            batch_->startOverAfter = true;
+            handover_.Pass(batch_);
+            batch_ = handover_.Empty();
+        }
+    }
+    // The reading is over, done or failed: the last batch goes to the planner. Allocates
+    // nothing, so that the planner always learns that the reading ended.
+    void Finish() noexcept {
+        if (batch_ != nullptr) {
+            batch_->last = true;
+            handover_.Pass(batch_);
+            batch_ = nullptr;
+        }
+    }
+
+  private:
+    BatchHandover& handover_;
+    bool canStartOver_;
+    RecordBatch* batch_;
+};
+
+// Reads with read on a thread of its own, a batch of records ahead, while the calling thread
+// hands them to sink: the parsing of the file and the planning and writing of the import each
+// get a processor core. The sink sees the same calls in the same order as from read itself,
+// all of them on the calling thread; what read throws is thrown here after the records it
+// read before. Whatever happens, the thread has ended when this returns or throws.
+template <typename Read>
+AdifDocument ReadAhead(const Read& read, AdifRecordSink& sink) {
+    BatchHandover handover;
+    BatchingSink batching(handover, sink.CanStartOver());
+    AdifDocument doc;
+    std::exception_ptr failure;
+    struct Reader {
+        BatchHandover& handover;
+        std::thread thread;
+        ~Reader() {
+            if (thread.joinable()) {
+                handover.Stop();
+                thread.join();
+            }
+        }
+    } reader{handover, {}};
+    try {
+        reader.thread = std::thread([&] {
+            try {
+                doc = read(batching);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            batching.Finish();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: read here, one record after the other.
+        return read(sink);
+    }
+    while (true) {
+        RecordBatch* batch = handover.Next();
+        const bool go = batch->HandTo(sink);
+        const bool startOver = batch->startOverAfter;
+        const bool last = batch->last;
+        handover.Done(batch);
+        if (!go) {
+            // The sink stopped the reading: the reader's results after that point are none
+            // of the sink's business, and neither is a failure of its reading on.
+            handover.Stop();
+            reader.thread.join();
+            return doc;
+        }
+        if (startOver) {
+            sink.StartOver();
+        }
+        if (last) {
+            break;
+        }
+    }
+    reader.thread.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return doc;
+}
+
 // read: hands the records of the file to a sink, as ReadAdifRecords does; size: the file's.
 template <typename Read>
 ImportSummary ImportContent(const LogPaths& log, const StationSettings& station, const Read& read,
@@ -987,7 +1299,7 @@ ImportSummary ImportContent(const LogPaths& log, const StationSettings& station,
         progress, total);
     AdifDocument doc;
     try {
-        doc = read(sink);
+        doc = ReadAhead(read, sink);
     } catch (KestrelError& e) {
         // The file failed to read on (what was written ahead is taken back, as when the change
         // ends without Commit); a log not put back is said, a log as before needs no word.

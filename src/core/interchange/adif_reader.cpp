@@ -290,6 +290,8 @@ class RecordOut {
 
     // Counts from the first record again.
     void StartOver() { count_ = 0; }
+    // The text the records come from from here on.
+    void SetSource(std::string_view text) { record_.source = text; }
 
   private:
     AdifDocument& doc_;
@@ -314,6 +316,7 @@ class AdiReader {
     // the file ends with text. Returns npos when the reading is done, else where the record
     // begins that text does not hold completely: the next call starts there, with more.
     std::size_t Run(std::string_view text, bool final) {
+        out_.SetSource(text);
         std::size_t pos = 0;
         // Where the open record began, and the problems up to there: a record cut off by the
         // end of the piece is read again as a whole.
@@ -834,6 +837,7 @@ class AdxReader {
 };
 
 std::size_t AdxReader::Run(std::string_view text, bool final) {
+    out_.SetSource(text);
     AdifDocument& doc = doc_;
     AdifText& store = store_;
     RecordOut& out = out_;

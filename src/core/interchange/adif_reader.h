@@ -33,6 +33,10 @@ struct AdifRecord {
     std::size_t number = 0;  // 1-based position among the file's records
     std::span<const AdifField> fields;
     std::vector<AdifChangedText> changed;
+    // For a sink that keeps the record: the text the reader read it from, which holds most of
+    // its fields' names and values (the others are in memory of the reader's own); empty when
+    // not known.
+    std::string_view source;
 
     // The value of the first field of that (upper-case) name; nullptr when the record has none.
     [[nodiscard]] const std::string_view* Find(std::string_view upperName) const;
