@@ -1350,11 +1350,17 @@ ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
     return ImportContent(log, station, read, content.size(), progress);
 }
 
+ImportSummary ImportAdifFrom(const LogPaths& log, const StationSettings& station,
+                             AdifByteSource& source, std::size_t size,
+                             const ImportProgress& progress) {
+    const auto read = [&source](AdifRecordSink& sink) { return ReadAdifRecords(source, sink); };
+    return ImportContent(log, station, read, size, progress);
+}
+
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress) {
     AdifFile file(path);
-    const auto read = [&file](AdifRecordSink& sink) { return ReadAdifRecords(file, sink); };
-    return ImportContent(log, station, read, file.Size(), progress);
+    return ImportAdifFrom(log, station, file, file.Size(), progress);
 }
 
 std::vector<std::string> FormatImportSummary(const ImportSummary& s) {

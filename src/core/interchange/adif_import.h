@@ -77,6 +77,10 @@ void CommitImport(const LogPaths& log, const ImportPlan& plan);
 // cancel or a refusal at the end puts the files back as they were.
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress = {});
+// The same for a file's bytes as source gives them (size: the file's), read piece by piece.
+ImportSummary ImportAdifFrom(const LogPaths& log, const StationSettings& station,
+                             AdifByteSource& source, std::size_t size,
+                             const ImportProgress& progress = {});
 // The same for content already in memory.
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress = {});

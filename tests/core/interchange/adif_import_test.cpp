@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -461,6 +464,102 @@ TEST_F(Import, AFileThatIsNotUtf8AfterAllIsReadAgainAsWindows1252) {
         EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << a;
     }
     EXPECT_NE(ReadBytes(log.stdPath).find("J\xC3\xBCrgen"), std::string::npos);
+}
+
+// The file is read on a thread of its own, ahead of the planning and writing: a read that fails
+// while the QSOs before it are still planned and written, and a cancel while the reading is
+// pieces ahead, both leave the log as it was; the progress is reported on the calling thread.
+TEST_F(Import, ReadingAheadFailsOrIsCancelledWithoutATrace) {
+    // Bytes in memory, read as from a file; reading from failAt on fails.
+    struct Source : AdifByteSource {
+        std::string bytes;
+        std::size_t failAt = std::string::npos;
+        std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+            if (offset + size > failAt) {
+                throw IoError(EIO, "/media/usb/kaputt.adi");
+            }
+            const std::size_t n = offset < bytes.size() ? std::min(size, bytes.size() - offset) : 0;
+            std::memcpy(data, bytes.data() + offset, n);
+            return n;
+        }
+    };
+    const std::size_t was = SetImportWriteAhead(64);
+    Source source;
+    source.bytes = "<EOH>\n";
+    for (int i = 0; i < 12'000; ++i) {
+        source.bytes += Qso("DL" + std::to_string(i) + "XY", "20260502", "1000",
+                            Field("COMMENT", std::string(300, 'c'))) +
+                        "<EOR>\n";
+    }
+    ASSERT_GT(source.bytes.size(), std::size_t{3} << 20);
+    LogWithDl1abc();
+    const std::string before = Snapshot();
+
+    // The reading fails in the fourth piece: three pieces of QSOs were planned, and most of
+    // them written ahead, by then.
+    source.failAt = std::size_t{3} << 20;
+    std::size_t planned = 0;
+    try {
+        ImportAdifFrom(log, station, source, source.bytes.size(),
+                       [&](std::size_t done, std::size_t) {
+                           planned = done;
+                           return true;
+                       });
+        ADD_FAILURE() << "the failed read went unnoticed";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.ErrorNumber(), EIO);
+        EXPECT_EQ(e.Path(), "/media/usb/kaputt.adi");
+        EXPECT_EQ(Cp1252ToUtf8(e.what()).find("Das Log blieb"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(planned, 0u) << "the counting read fails first";
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
+
+    // Without the counting read (no progress shown), the planning is well on when it fails.
+    try {
+        ImportAdifFrom(log, station, source, source.bytes.size());
+        ADD_FAILURE() << "the failed read went unnoticed";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.Path(), "/media/usb/kaputt.adi");
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
+
+    // Cancelled after the first thousands of QSOs, with the reader well ahead.
+    source.failAt = std::string::npos;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::size_t calls = 0;
+    const ImportSummary cancelled =
+        ImportAdifFrom(log, station, source, source.bytes.size(),
+                       [&](std::size_t done, std::size_t total) {
+                           EXPECT_EQ(std::this_thread::get_id(), caller);
+                           EXPECT_EQ(total, 12'000u);
+                           ++calls;
+                           return done < 3'000;
+                       });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(calls, 3'000u / 256 + 2);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
+
+    // And read to the end, the same as from memory.
+    const ImportSummary s = ImportAdifFrom(log, station, source, source.bytes.size());
+    SetImportWriteAhead(was);
+    EXPECT_EQ(s.imported, 12'000u);
+    const std::string after = Snapshot();
+    test::TempBaseDir other;
+    const LogPaths atOnce = BuildLogPaths(other.Base(), station.myCall);
+    {
+        QsoSpec q;
+        q.call = "DL1ABC";
+        AppendMaster(atOnce, MakeMaster(q, {"Old", "Ort", "A01", false}, 1), Durability::Unsynced);
+        AppendMaster(atOnce, MakeMaster(q, {"Hans", "Berlin", "D01", false}, 2),
+                     Durability::Unsynced);
+        AppendQso(atOnce, MakeQso(q, 1, 2), Durability::Unsynced);
+    }
+    ImportAdif(atOnce, station, source.bytes);
+    EXPECT_EQ(after, ReadBytes(atOnce.logPath) + "|" + ReadBytes(atOnce.lidPath) + "|" +
+                         ReadBytes(atOnce.stdPath));
 }
 
 }  // namespace
