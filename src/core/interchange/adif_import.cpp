@@ -972,48 +972,23 @@ class RecordBatch {
   public:
     // Whether the batch is worth handing over: enough records that handing it costs nothing
     // beside them, few enough that the planning starts soon after the reading.
-    [[nodiscard]] bool Full() const { return records_.size() >= 1024 || bytes_ >= kChunk; }
+    [[nodiscard]] bool Full() const { return records_.size() >= 512 || bytes_ >= kChunk; }
+    [[nodiscard]] bool Empty() const { return records_.empty(); }
 
+    // Adds a record whose texts in record.source stay where they are until the batch is done
+    // with (see AdifRecordSink::Reusing): only the others are copied.
     void Add(const AdifRecord& r) {
         const std::size_t first = fields_.size();
         fields_.resize(first + r.fields.size());
         AdifField* const out = fields_.data() + first;
-        // The texts of a record nearly always lie together in the text it was read from: then
-        // they are copied in one go. Only bytes of that text are read.
         const auto from = reinterpret_cast<std::uintptr_t>(r.source.data());
-        const auto inSource = [&](std::string_view text) {
-            const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-            return !text.empty() && at >= from && at - from <= r.source.size() &&
-                   text.size() <= r.source.size() - (at - from);
+        const std::size_t size = r.source.size();
+        const auto keep = [&](std::string_view text) {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(text.data()) - from;
+            return at <= size && text.size() <= size - at ? text : Copy(text);
         };
-        std::uintptr_t lo = UINTPTR_MAX;
-        std::uintptr_t hi = 0;
-        std::size_t total = 0;
-        for (const AdifField& f : r.fields) {
-            for (const std::string_view text : {f.name, f.value}) {
-                if (inSource(text)) {
-                    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-                    lo = std::min(lo, at);
-                    hi = std::max(hi, at + text.size());
-                    total += text.size();
-                }
-            }
-        }
-        if (total > 0 && hi - lo <= 2 * total + 256) {
-            const char* const begin = r.source.data() + (lo - from);
-            char* const to = Room(hi - lo);
-            std::memcpy(to, begin, hi - lo);
-            const auto keep = [&](std::string_view text) {
-                return inSource(text) ? std::string_view(to + (text.data() - begin), text.size())
-                                      : Copy(text);
-            };
-            for (std::size_t i = 0; i < r.fields.size(); ++i) {
-                out[i] = {keep(r.fields[i].name), keep(r.fields[i].value)};
-            }
-        } else {
-            for (std::size_t i = 0; i < r.fields.size(); ++i) {
-                out[i] = {Copy(r.fields[i].name), Copy(r.fields[i].value)};
-            }
+        for (std::size_t i = 0; i < r.fields.size(); ++i) {
+            out[i] = {keep(r.fields[i].name), keep(r.fields[i].value)};
         }
         records_.push_back({r.number, first, r.fields.size(), r.changed});
     }
@@ -1141,8 +1116,15 @@ class BatchHandover {
         {
             const std::lock_guard lock(mutex_);
             free_[freeCount_++] = batch;
+            ++done_;
         }
         changed_.notify_all();
+    }
+    // Waits until the planner is done with the batches passed up to the count-th (from 1),
+    // or has stopped.
+    void AwaitDone(std::uint64_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || done_ >= count; });
     }
     // The planner takes no more: the reader stops at its next batch.
     void Stop() {
@@ -1158,7 +1140,7 @@ class BatchHandover {
     }
 
   private:
-    static constexpr std::size_t kBatches = 3;
+    static constexpr std::size_t kBatches = 8;
     std::array<std::unique_ptr<RecordBatch>, kBatches> batches_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -1167,6 +1149,7 @@ class BatchHandover {
     std::array<RecordBatch*, kBatches> ready_{};
     std::size_t readyFirst_ = 0;
     std::size_t readyCount_ = 0;
+    std::uint64_t done_ = 0;  // batches, in the order passed
     bool stopped_ = false;
 };
 
@@ -1181,18 +1164,32 @@ class BatchingSink : public AdifRecordSink {
             return false;
         }
         batch_->Add(record);
+        if (!record.source.empty()) {
+            KeptFrom(record.source.data()) = passed_ + 1;
+        }
         if (batch_->Full()) {
-            handover_.Pass(batch_);
-            batch_ = handover_.Empty();
+            Pass();
         }
         return batch_ != nullptr;
+    }
+    void Reusing(std::string_view text) override {
+        const auto kept = std::find_if(kept_.begin(), kept_.end(),
+                                       [&](const Kept& k) { return k.source == text.data(); });
+        if (kept == kept_.end()) {
+            return;
+        }
+        const std::uint64_t last = kept->lastBatch;
+        kept_.erase(kept);
+        if (last > passed_ && batch_ != nullptr) {
+            Pass();
+        }
+        handover_.AwaitDone(last);
     }
     [[nodiscard]] bool CanStartOver() const override { return canStartOver_; }
     void StartOver() override {
         if (batch_ != nullptr) {
             batch_->startOverAfter = true;
-            handover_.Pass(batch_);
-            batch_ = handover_.Empty();
+            Pass();
         }
     }
     // The reading is over, done or failed: the last batch goes to the planner. Allocates
@@ -1206,9 +1203,33 @@ class BatchingSink : public AdifRecordSink {
     }
 
   private:
+    // The texts records were read from, each with the last batch (counted from 1 in the order
+    // passed) that holds records pointing into it.
+    struct Kept {
+        const char* source;
+        std::uint64_t lastBatch;
+    };
+
+    std::uint64_t& KeptFrom(const char* source) {
+        for (Kept& k : kept_) {
+            if (k.source == source) {
+                return k.lastBatch;
+            }
+        }
+        return kept_.push_back({source, 0}), kept_.back().lastBatch;
+    }
+
+    void Pass() {
+        handover_.Pass(batch_);
+        ++passed_;
+        batch_ = handover_.Empty();
+    }
+
     BatchHandover& handover_;
     bool canStartOver_;
     RecordBatch* batch_;
+    std::uint64_t passed_ = 0;
+    std::vector<Kept> kept_;
 };
 
 // Reads with read on a thread of its own, a batch of records ahead, while the calling thread

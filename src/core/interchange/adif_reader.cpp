@@ -1103,11 +1103,25 @@ AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink) {
 
 namespace {
 
-// The piece of a file a reader works on, and the reading of the next.
+// The piece of a file a reader works on, and the reading of the next. The records read from a
+// piece point into it, and a sink may keep them (see AdifRecordSink::Reusing): the next piece
+// goes into a second memory, and a memory is only used again, or freed, once the sink has let go
+// of what it kept from it.
 class FilePieces {
   public:
-    FilePieces(AdifByteSource& source, std::size_t size)
-        : source_(source), data_(std::make_unique_for_overwrite<char[]>(size)), capacity_(size) {}
+    FilePieces(AdifByteSource& source, std::size_t size, AdifRecordSink& sink)
+        : source_(source),
+          sink_(sink),
+          data_(std::make_unique_for_overwrite<char[]>(size)),
+          capacity_(size) {}
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+    ~FilePieces() {
+        sink_.Reusing({data_.get(), capacity_});
+        if (spare_) {
+            sink_.Reusing({spare_.get(), spareCapacity_});
+        }
+    }
 
     [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
     // Whether the file ends where the bytes held end.
@@ -1116,7 +1130,7 @@ class FilePieces {
     // Where the next piece begins in the file.
     [[nodiscard]] std::uint64_t Offset() const { return offset_; }
 
-    // Reads on until the room is full or the file ends.
+    // Reads on until the room is full or the file ends (after the bytes held, which stay).
     void Fill() {
         while (size_ < capacity_ && !end_) {
             const std::size_t n = source_.ReadAt(offset_, data_.get() + size_, capacity_ - size_);
@@ -1127,27 +1141,47 @@ class FilePieces {
     }
     // From the start of the file again.
     void StartOver() {
+        sink_.Reusing({data_.get(), capacity_});
         size_ = 0;
         offset_ = 0;
         end_ = false;
     }
-    // Forgets the first count bytes held; the rest moves to the front.
+    // Forgets the first count bytes held; the rest moves to the front of the other memory.
     void Drop(std::size_t count) {
-        std::memmove(data_.get(), data_.get() + count, size_ - count);
+        if (count == 0) {
+            return;
+        }
+        if (spare_ && spareCapacity_ < capacity_) {
+            sink_.Reusing({spare_.get(), spareCapacity_});
+            spare_.reset();
+        }
+        if (!spare_) {
+            spare_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            spareCapacity_ = capacity_;
+        } else {
+            sink_.Reusing({spare_.get(), spareCapacity_});
+        }
+        std::memcpy(spare_.get(), data_.get() + count, size_ - count);
+        std::swap(data_, spare_);
+        std::swap(capacity_, spareCapacity_);
         size_ -= count;
     }
     // Twice the room, for a record longer than a piece.
     void Grow() {
         auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
         std::memcpy(bigger.get(), data_.get(), size_);
+        sink_.Reusing({data_.get(), capacity_});
         data_ = std::move(bigger);
         capacity_ *= 2;
     }
 
   private:
     AdifByteSource& source_;
+    AdifRecordSink& sink_;
     std::unique_ptr<char[]> data_;
     std::size_t capacity_;
+    std::unique_ptr<char[]> spare_;  // the memory of the piece before
+    std::size_t spareCapacity_ = 0;
     std::size_t size_ = 0;
     std::uint64_t offset_ = 0;
     bool end_ = false;
@@ -1204,7 +1238,7 @@ AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
     AdifDocument doc;
     AdifText store(kRecordFields);
     RecordOut out(doc, store, &sink);
-    FilePieces in(source, std::max<std::size_t>(pieceSize, 64));
+    FilePieces in(source, std::max<std::size_t>(pieceSize, 64), sink);
     in.Fill();
     // The format shows in the first five bytes that are not blank.
     while (!in.End() && TrimAscii(WithoutBom(in.View())).size() < 5) {

@@ -34,8 +34,8 @@ struct AdifRecord {
     std::span<const AdifField> fields;
     std::vector<AdifChangedText> changed;
     // For a sink that keeps the record: the text the reader read it from, which holds most of
-    // its fields' names and values (the others are in memory of the reader's own); empty when
-    // not known.
+    // its fields' names and values (the others are in memory of the reader's own, used again
+    // for the next record); empty when not known.
     std::string_view source;
 
     // The value of the first field of that (upper-case) name; nullptr when the record has none.
@@ -126,8 +126,12 @@ AdifDocument ParseAdif(std::string_view content);
 class AdifRecordSink {
   public:
     virtual ~AdifRecordSink() = default;
-    // The record's fields are valid during this call only. False stops the reading.
+    // The record's fields are valid during this call only, but for the texts that lie in
+    // record.source: those stay until Reusing is called for that text. False stops the reading.
     virtual bool Take(const AdifRecord& record) = 0;
+    // The memory of text, which records taken before may point into (AdifRecord::source), is
+    // used again or freed once this returns: a sink that kept such texts lets them go first.
+    virtual void Reusing(std::string_view /*text*/) {}
     // Whether the sink can forget the records it took (StartOver).
     [[nodiscard]] virtual bool CanStartOver() const { return false; }
     // Forgets every record taken so far: the reader hands them on again from the first, read

@@ -542,7 +542,8 @@ TEST_F(Import, ReadingAheadFailsOrIsCancelledWithoutATrace) {
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
 
-    // And read to the end, the same as from memory.
+    // And read to the end, the same as from memory: the memory of a piece is used again only
+    // after the QSOs read from it were planned.
     const ImportSummary s = ImportAdifFrom(log, station, source, source.bytes.size());
     SetImportWriteAhead(was);
     EXPECT_EQ(s.imported, 12'000u);
