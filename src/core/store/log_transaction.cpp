@@ -15,6 +15,20 @@
 namespace kestrel {
 namespace {
 
+// Runs step; should it fail, undo puts the files back, and a message says whether it could.
+template <typename Step, typename Undo>
+void RunOrUndo(const Step& step, const Undo& undo) {
+    try {
+        step();
+    } catch (KestrelError& e) {
+        e.AddLine(ChangeOutcomeLine(undo()));
+        throw;
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
 constexpr std::size_t kRecordSize[kLogFileCount] = {sizeof(QsoRecord), sizeof(LogIndexRecord),
                                                     sizeof(MasterRecord)};
 
@@ -360,15 +374,7 @@ void LogTransaction::WriteAhead() {
         journal_ = BuildJournal(true);
         StartJournal();
     }
-    try {
-        WritePlanned();
-    } catch (KestrelError& e) {
-        e.AddLine(ChangeOutcomeLine(Undo()));
-        throw;
-    } catch (...) {
-        Undo();
-        throw;
-    }
+    RunOrUndo([&] { WritePlanned(); }, [&] { return Undo(); });
     if (durability_ == Durability::Synced) {
         // The disk writes these while the change goes on; the flushes at the end wait for less.
         for (RecordFile& f : open_) {
@@ -411,19 +417,15 @@ void LogTransaction::Commit() {
         journal_ = BuildJournal();
         StartJournal();
     }
-    try {
-        Apply();
-        IoPoint(IoCall::Remove, journalPath);
-        if (::unlink(journalPath.c_str()) != 0) {
-            throw IoError(errno, journalPath);
-        }
-    } catch (KestrelError& e) {
-        e.AddLine(ChangeOutcomeLine(Undo()));
-        throw;
-    } catch (...) {
-        Undo();
-        throw;
-    }
+    RunOrUndo(
+        [&] {
+            Apply();
+            IoPoint(IoCall::Remove, journalPath);
+            if (::unlink(journalPath.c_str()) != 0) {
+                throw IoError(errno, journalPath);
+            }
+        },
+        [&] { return Undo(); });
     journalWritten_ = false;
     // The change is complete and visible. Should the folder fail to flush, a power cut could
     // bring the journal back and undo it, but reporting a failure now would make the operator
