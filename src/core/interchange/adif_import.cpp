@@ -978,9 +978,8 @@ class RecordBatch {
     // Adds a record whose texts in record.source stay where they are until the batch is done
     // with (see AdifRecordSink::Reusing): only the others are copied.
     void Add(const AdifRecord& r) {
-        const std::size_t first = fields_.size();
-        fields_.resize(first + r.fields.size());
-        AdifField* const out = fields_.data() + first;
+        const std::size_t first = fieldCount_;
+        AdifField* const out = FieldRoom(r.fields.size());
         const auto from = reinterpret_cast<std::uintptr_t>(r.source.data());
         const std::size_t size = r.source.size();
         const auto keep = [&](std::string_view text) {
@@ -997,7 +996,7 @@ class RecordBatch {
     bool HandTo(AdifRecordSink& sink) {
         for (Entry& e : records_) {
             record_.number = e.number;
-            record_.fields = std::span<const AdifField>(fields_).subspan(e.first, e.count);
+            record_.fields = std::span<const AdifField>(fields_.get() + e.first, e.count);
             record_.changed.swap(e.changed);
             if (!sink.Take(record_)) {
                 return false;
@@ -1008,7 +1007,7 @@ class RecordBatch {
 
     // Empty again, keeping the room of the texts.
     void Clear() {
-        fields_.clear();
+        fieldCount_ = 0;
         records_.clear();
         large_.clear();
         chunk_ = 0;
@@ -1043,6 +1042,20 @@ class RecordBatch {
         return {to, text.size()};
     }
 
+    // Room for count more fields.
+    AdifField* FieldRoom(std::size_t count) {
+        if (fieldCount_ + count > fieldRoom_) {
+            const std::size_t room = std::max(fieldRoom_ * 2, fieldCount_ + count + 4096);
+            auto more = std::make_unique_for_overwrite<AdifField[]>(room);
+            std::copy(fields_.get(), fields_.get() + fieldCount_, more.get());
+            fields_ = std::move(more);
+            fieldRoom_ = room;
+        }
+        AdifField* const at = fields_.get() + fieldCount_;
+        fieldCount_ += count;
+        return at;
+    }
+
     char* Room(std::size_t size) {
         bytes_ += size;
         if (size > kChunk / 4) {
@@ -1070,7 +1083,10 @@ class RecordBatch {
     char* free_ = nullptr;
     std::size_t left_ = 0;
     std::size_t bytes_ = 0;
-    std::vector<AdifField> fields_;
+    // The fields of the records, filled without being cleared first.
+    std::unique_ptr<AdifField[]> fields_;
+    std::size_t fieldCount_ = 0;
+    std::size_t fieldRoom_ = 0;
     std::vector<Entry> records_;
     AdifRecord record_;
 };
@@ -1164,8 +1180,12 @@ class BatchingSink : public AdifRecordSink {
             return false;
         }
         batch_->Add(record);
-        if (!record.source.empty()) {
-            KeptFrom(record.source.data()) = passed_ + 1;
+        if (record.source.data() != lastSource_ && !record.source.empty()) {
+            lastKept_ = &KeptFrom(record.source.data());
+            lastSource_ = record.source.data();
+        }
+        if (lastKept_ != nullptr) {
+            *lastKept_ = passed_ + 1;
         }
         if (batch_->Full()) {
             Pass();
@@ -1180,6 +1200,8 @@ class BatchingSink : public AdifRecordSink {
         }
         const std::uint64_t last = kept->lastBatch;
         kept_.erase(kept);
+        lastSource_ = nullptr;
+        lastKept_ = nullptr;
         if (last > passed_ && batch_ != nullptr) {
             Pass();
         }
@@ -1230,6 +1252,9 @@ class BatchingSink : public AdifRecordSink {
     RecordBatch* batch_;
     std::uint64_t passed_ = 0;
     std::vector<Kept> kept_;
+    // The entry of the text the last record came from.
+    const char* lastSource_ = nullptr;
+    std::uint64_t* lastKept_ = nullptr;
 };
 
 // Reads with read on a thread of its own, a batch of records ahead, while the calling thread
