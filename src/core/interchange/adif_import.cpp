@@ -966,14 +966,14 @@ class PlanningSink : public AdifRecordSink {
     bool passed_ = false;
 };
 
-// Records of a file, copied out of the reader's memory so that the reader can go on while they
-// are planned: a reader hands on each record's fields for the one call only.
+// Records of a file, kept so that the reader can go on while they are planned: a reader hands
+// on each record's fields for the one call only, so the fields are copied, and their texts too
+// but for those in the piece of the file the record was read from (see Add).
 class RecordBatch {
   public:
     // Whether the batch is worth handing over: enough records that handing it costs nothing
     // beside them, few enough that the planning starts soon after the reading.
     [[nodiscard]] bool Full() const { return records_.size() >= 512 || bytes_ >= kChunk; }
-    [[nodiscard]] bool Empty() const { return records_.empty(); }
 
     // Adds a record whose texts in record.source stay where they are until the batch is done
     // with (see AdifRecordSink::Reusing): only the others are copied.
@@ -1092,8 +1092,9 @@ class RecordBatch {
 };
 
 // The batches between the reading thread and the planning one: the reader fills one while the
-// planner takes the records of another, and a third waits, so that neither waits for the other
-// as long as both keep pace.
+// planner takes the records of another, and the others wait, filled or empty, so that neither
+// waits for the other as long as both keep pace over a write-ahead (the planner writes in
+// bursts).
 class BatchHandover {
   public:
     BatchHandover() {
@@ -1149,10 +1150,6 @@ class BatchHandover {
             stopped_ = true;
         }
         changed_.notify_all();
-    }
-    [[nodiscard]] bool Stopped() {
-        const std::lock_guard lock(mutex_);
-        return stopped_;
     }
 
   private:
@@ -1257,9 +1254,9 @@ class BatchingSink : public AdifRecordSink {
     std::uint64_t* lastKept_ = nullptr;
 };
 
-// Reads with read on a thread of its own, a batch of records ahead, while the calling thread
-// hands them to sink: the parsing of the file and the planning and writing of the import each
-// get a processor core. The sink sees the same calls in the same order as from read itself,
+// Reads with read on a thread of its own, a few batches of records ahead, while the calling
+// thread hands them to sink: the parsing of the file and the planning and writing of the import
+// each get a processor core. The sink sees the same calls in the same order as from read itself,
 // all of them on the calling thread; what read throws is thrown here after the records it
 // read before. Whatever happens, the thread has ended when this returns or throws.
 template <typename Read>
