@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/common/codepage.h"
 #include "core/interchange/adif_reader.h"
 
@@ -164,7 +169,8 @@ TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
 
 // A file read piece by piece gives what the whole file gives, wherever its pieces end: in a
 // tag, in a value, in a character of several bytes, in a comment, in a record longer than a
-// piece, and at the faults that end the reading.
+// piece, and at the faults that end the reading. The texts a sink keeps from a piece stay as
+// they were until the reader says it uses that memory again.
 TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
     class Collect : public AdifRecordSink {
       public:
@@ -175,7 +181,24 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
             for (const AdifChangedText& c : r.changed) {
                 records.back() += "~" + c.name + "=" + c.original;
             }
+            for (const AdifField& f : r.fields) {
+                for (const std::string_view text : {f.name, f.value}) {
+                    if (!text.empty() && Within(text, r.source)) {
+                        kept.push_back({text, std::string(text)});
+                    }
+                }
+            }
             return records.size() < stopAfter_;
+        }
+        // The texts kept from a piece still say what they said when they were taken.
+        void Reusing(std::string_view text) override {
+            std::erase_if(kept, [&](const Kept& k) {
+                if (!Within(k.text, text)) {
+                    return false;
+                }
+                held = held && k.text == k.was;
+                return true;
+            });
         }
         [[nodiscard]] bool CanStartOver() const override { return canStartOver_; }
         void StartOver() override {
@@ -184,8 +207,21 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
         }
         std::vector<std::string> records;
         int startedOver = 0;
+        // Texts of the records taken that lie in the piece they were read from, which a sink
+        // may keep until the reader says it uses that memory again.
+        struct Kept {
+            std::string_view text;
+            std::string was;
+        };
+        std::vector<Kept> kept;
+        bool held = true;
 
       private:
+        static bool Within(std::string_view text, std::string_view in) {
+            const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+            const auto from = reinterpret_cast<std::uintptr_t>(in.data());
+            return at >= from && at - from + text.size() <= in.size();
+        }
         std::size_t stopAfter_;
         bool canStartOver_;
     };
@@ -248,6 +284,9 @@ TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
                         << piece << canStartOver << ": " << file.substr(0, 60);
                     EXPECT_EQ(read.problems, expected.problems) << piece << canStartOver;
                     EXPECT_EQ(read.format, expected.format) << piece;
+                    // Every piece was let go of before its memory was used again or freed.
+                    EXPECT_TRUE(pieces.held) << piece << canStartOver;
+                    EXPECT_TRUE(pieces.kept.empty()) << piece << canStartOver;
                     startedOver += pieces.startedOver;
                 }
             }
