@@ -70,7 +70,17 @@ std::string EscapeMarkup(std::string_view text);
 // The same appended to out, for writers that build a whole file in one buffer.
 void AppendEscapedMarkup(std::string& out, std::string_view text);
 
-// Strips blanks, tabs, CR and LF from both ends.
-std::string_view TrimAscii(std::string_view text);
+// Strips blanks, tabs, CR and LF from both ends. Inline: the ADIF import runs it for twenty
+// fields of every record.
+inline std::string_view TrimAscii(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 }  // namespace kestrel

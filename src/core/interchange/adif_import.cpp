@@ -152,25 +152,14 @@ class RecordFields {
     std::array<const std::string_view*, kKnownCount> slots_{};
 };
 
-// TrimAscii, here where it runs for twenty fields of every record.
-inline std::string_view Trim(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool IsYes(std::string_view value) {
-    const std::string_view v = Trim(value);
+    const std::string_view v = TrimAscii(value);
     return v.size() == 1 && (v[0] == 'Y' || v[0] == 'y');
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = TrimAscii(text);
     // Whole numbers of up to nine digits, as distances and bearings are, come out exactly as
     // from_chars would give them.
     if (!trimmed.empty() && trimmed.size() <= 9 &&
@@ -372,7 +361,7 @@ void SetFresh(FixedString<N>& field, std::string_view text) {
 bool ConvertRecord(const RecordFields& f, const StationSettings& station, const Draft& d,
                    std::string& why) {
     QsoRecord& q = d.qso;
-    const std::string_view call = Trim(f.Get(kCall));
+    const std::string_view call = TrimAscii(f.Get(kCall));
     if (call.empty()) {
         why = "CALL fehlt";
         return false;
@@ -404,14 +393,14 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     }
 
     std::optional<KestrelBand> band;
-    if (const std::string_view* b = f.Find(kBand); b != nullptr && !Trim(*b).empty()) {
+    if (const std::string_view* b = f.Find(kBand); b != nullptr && !TrimAscii(*b).empty()) {
         band = KestrelBandOfAdif(*b);
         if (!band) {
             why = "Band " + Shown(*b) + " kann Kestrel nicht speichern";
             return false;
         }
     } else if (const std::string_view* freq = f.Find(kFreq);
-               freq != nullptr && !Trim(*freq).empty()) {
+               freq != nullptr && !TrimAscii(*freq).empty()) {
         const auto mhz = ParseNumber(*freq);
         band = mhz ? KestrelBandOfFrequency(*mhz) : std::nullopt;
         if (!band) {
@@ -428,9 +417,9 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     const KestrelModeResult mode =
         KestrelModeOf(f.Get(kMode), f.Get(kSubmode), f.Get(kAppMode));
     if (!mode.storable) {
-        std::string shown(Trim(f.Get(kMode)));
-        if (!Trim(f.Get(kSubmode)).empty()) {
-            shown += "/" + std::string(Trim(f.Get(kSubmode)));
+        std::string shown(TrimAscii(f.Get(kMode)));
+        if (!TrimAscii(f.Get(kSubmode)).empty()) {
+            shown += "/" + std::string(TrimAscii(f.Get(kSubmode)));
         }
         why = "Betriebsart " + Shown(shown) + " kann Kestrel nicht speichern";
         return false;
@@ -438,21 +427,21 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
     SetFresh(q.mode, mode.name);
     q.modeIndex = mode.index;
     if (mode.mapped) {
-        d.mappedFrom = UpperCaseAscii(Trim(f.Get(kMode)));
-        const std::string sub = UpperCaseAscii(Trim(f.Get(kSubmode)));
+        d.mappedFrom = UpperCaseAscii(TrimAscii(f.Get(kMode)));
+        const std::string sub = UpperCaseAscii(TrimAscii(f.Get(kSubmode)));
         if (!sub.empty()) {
             d.mappedFrom = d.mappedFrom.empty() ? sub : d.mappedFrom + "/" + sub;
         }
     }
 
-    SetFresh(q.rstSent, Trim(f.Get(kRstSent)));
-    SetFresh(q.rstReceived, Trim(f.Get(kRstRcvd)));
+    SetFresh(q.rstSent, TrimAscii(f.Get(kRstSent)));
+    SetFresh(q.rstReceived, TrimAscii(f.Get(kRstRcvd)));
     const std::string_view* appLocator = f.Find(kAppLocator);
-    SetFresh(q.locator, Trim(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare)));
+    SetFresh(q.locator, TrimAscii(appLocator ? std::string_view(*appLocator) : f.Get(kGridsquare)));
     if (const std::string_view* own = f.Find(kAppMyLocator)) {
-        SetFresh(q.ownLocator, Trim(*own));
+        SetFresh(q.ownLocator, TrimAscii(*own));
     } else if (const std::string_view* grid = f.Find(kMyGridsquare)) {
-        SetFresh(q.ownLocator, Trim(*grid));
+        SetFresh(q.ownLocator, TrimAscii(*grid));
     } else {
         SetFresh(q.ownLocator, station.myLocator);
     }
@@ -487,21 +476,21 @@ bool ConvertRecord(const RecordFields& f, const StationSettings& station, const 
         SetFresh(q.infoText, *info);
     } else if (const std::string_view* srx = f.Find(kSrxString)) {
         // A contest log's received exchange is what Kestrel's info text holds in a contest.
-        SetFresh(q.infoText, Trim(*srx));
+        SetFresh(q.infoText, TrimAscii(*srx));
     } else {
-        SetFresh(q.infoText, Trim(f.Get(kSrx)));
+        SetFresh(q.infoText, TrimAscii(f.Get(kSrx)));
     }
     q.infoMark.Set(IsYes(f.Get(kAppInfoMark)));
     q.portable.Set(IsYes(f.Get(kAppPortable)));
     q.mobile.Set(IsYes(f.Get(kAppMobile)));
     q.qslAn.Set(IsYes(f.Get(kQslSent)));
-    const std::string_view rcvd = Trim(f.Get(kQslRcvd));
+    const std::string_view rcvd = TrimAscii(f.Get(kQslRcvd));
     q.qslAb.Set(IsYes(rcvd) || EqualsIgnoreCaseAscii(rcvd, "V"));
 
     MasterRecord& m = d.master;
-    SetFresh(m.name, Trim(f.Preferred(kName, kNameIntl)));
-    SetFresh(m.qth, Trim(f.Preferred(kQth, kQthIntl)));
-    SetFresh(m.dok, Trim(f.Get(kDarcDok)));
+    SetFresh(m.name, TrimAscii(f.Preferred(kName, kNameIntl)));
+    SetFresh(m.qth, TrimAscii(f.Preferred(kQth, kQthIntl)));
+    SetFresh(m.dok, TrimAscii(f.Get(kDarcDok)));
     m.yl.Set(IsYes(f.Get(kAppYl)));
     SetFresh(m.locator, q.locator.View());
     SetFresh(m.datum, q.datum.View());
@@ -678,7 +667,7 @@ class Planner {
         if (!ConvertRecord(fields, station_, Draft{q, master_, mappedFrom_}, why_)) {
             plan_.qsos.pop_back();
             s.refused.push_back(
-                {r.number, std::string(Trim(fields.Get(kCall))), Cp1252FromUtf8(why_)});
+                {r.number, std::string(TrimAscii(fields.Get(kCall))), Cp1252FromUtf8(why_)});
             return;
         }
         // The duplicate table is large: its slot is on the way while the station's latest
