@@ -18,7 +18,7 @@ namespace {
 class PageFile {
   public:
     explicit PageFile(const std::string& path)
-        : fd_(OpenRegularFile(path, O_RDONLY)), path_(path) {}
+        : fd_(OpenRegularFileForPageReads(path)), path_(path) {}
     ~PageFile() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -30,23 +30,7 @@ class PageFile {
     [[nodiscard]] bool Exists() const { return fd_ >= 0; }
     // Up to size bytes at offset; fewer only where the file ends.
     std::size_t ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
-        auto* p = static_cast<char*>(data);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pread(fd_, p + done, size - done,
-                                      static_cast<off_t>(offset) + static_cast<off_t>(done));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw IoError(errno, path_);
-            }
-            if (n == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        return ReadUpToAt(fd_, path_, offset, data, size);
     }
     void Close() {
         const int fd = fd_;

@@ -18,7 +18,7 @@ namespace {
 // Opens without waiting for a writer (a FIFO) or a device, then keeps only regular files: a
 // pipe, folder or device where a log or settings file belongs is refused at once.
 int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0,
-                    std::int64_t* size = nullptr) {
+                    std::int64_t* size = nullptr, bool keepNonBlocking = false) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
@@ -42,17 +42,34 @@ int OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0,
     // the flags F_SETFL changes, the file holds none but those it was just opened with, so
     // setting these without O_NONBLOCK spares asking for them first: every record operation
     // opens its file.
-    (void)::fcntl(fd, F_SETFL, flags);
+    if (!keepNonBlocking) {
+        (void)::fcntl(fd, F_SETFL, flags);
+    }
     if (size != nullptr) {
         *size = static_cast<std::int64_t>(st.st_size);
     }
     return fd;
 }
 
+// True when fd was non-blocking and is blocking now.
+bool ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0 &&
+           ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path, int flags, unsigned mode, std::int64_t* size) {
     const int fd = OpenNonBlocking(path, flags, static_cast<mode_t>(mode), size);
+    if (fd < 0 && errno != ENOENT) {
+        ThrowIoError(errno, path);
+    }
+    return fd;
+}
+
+int OpenRegularFileForPageReads(const std::string& path) {
+    const int fd = OpenNonBlocking(path, O_RDONLY, 0, nullptr, true);
     if (fd < 0 && errno != ENOENT) {
         ThrowIoError(errno, path);
     }
@@ -117,16 +134,23 @@ void RecordFile::ReadAt(std::int64_t offset, void* data, std::size_t size) const
     }
 }
 
-std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
+std::size_t ReadUpToAt(int fd, const std::string& path, std::int64_t offset, void* data,
+                       std::size_t size) {
     auto* p = static_cast<char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd, p + done, size - done,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError(errno, path_);
+            // A descriptor left non-blocking (OpenRegularFileForPageReads) on a file system
+            // that does honour the flag for regular files: from here on it waits as usual.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ClearNonBlocking(fd)) {
+                continue;
+            }
+            throw IoError(errno, path);
         }
         if (n == 0) {
             break;
@@ -134,6 +158,10 @@ std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t si
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+std::size_t RecordFile::ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
+    return ReadUpToAt(fd_, path_, offset, data, size);
 }
 
 void RecordFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {

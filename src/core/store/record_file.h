@@ -65,6 +65,17 @@ private:
 int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0,
                     std::int64_t* size = nullptr);
 
+// Reads up to size bytes at offset from the open descriptor fd into data, retrying when
+// interrupted; fewer only where the file ends. A failure raises IoError naming path.
+std::size_t ReadUpToAt(int fd, const std::string& path, std::int64_t offset, void* data,
+                       std::size_t size);
+
+// OpenRegularFile for reading, sparing the call that makes the descriptor blocking again:
+// regular files ignore the flag on the usual file systems, and ReadUpToAt, through which all
+// reads of such a descriptor must go, makes it blocking should a read say otherwise. For the
+// log list, which opens its file for every page.
+int OpenRegularFileForPageReads(const std::string& path);
+
 // Raises the IoError for a failed operation on path, with the wording OpenRegularFile uses.
 [[noreturn]] void ThrowIoError(int errorNumber, const std::string& path);
 
