@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "core/interchange/log_snapshot.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "core/store/qso_page.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
@@ -54,6 +56,11 @@ TEST(NonRegularFiles, AreRefusedAtOnceWithTheirPath) {
     const Op index = [](const LogPaths& l) { (void)ReadLogIndex(l); };
     const Op master = [](const LogPaths& l) { (void)AppendMaster(l, MasterRecord{}); };
     const Op import = [](const LogPaths& l) { (void)ImportAdif(l, Station(), kAdif); };
+    const Op page = [](const LogPaths& l) {
+        const std::array<std::int32_t, 2> numbers{0, 1};
+        std::array<QsoRecord, 2> slots{};
+        (void)ReadQsoPage(l, numbers, slots);
+    };
     struct Case {
         const char* what;
         std::string LogPaths::*file;
@@ -63,6 +70,8 @@ TEST(NonRegularFiles, AreRefusedAtOnceWithTheirPath) {
     const Case cases[] = {
         {"pipe as QSO file, counted", &LogPaths::logPath, false, count},
         {"pipe as QSO file, appended to", &LogPaths::logPath, false, append},
+        {"pipe as QSO file, a page of the list read", &LogPaths::logPath, false, page},
+        {"folder as QSO file, a page of the list read", &LogPaths::logPath, true, page},
         {"folder as QSO file, imported into", &LogPaths::logPath, true, import},
         {"pipe as index, read", &LogPaths::lidPath, false, index},
         {"pipe as master file, counted", &LogPaths::stdPath, false, count},
