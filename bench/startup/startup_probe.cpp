@@ -3,11 +3,13 @@
 // not polling, so the measure carries no extra X connections), then reads the resident memory
 // three seconds later; the same for a bare Qt window started the same way, alternating run by
 // run, and prints the ratio of the medians and the difference in resident memory (targets:
-// within 1.3 times and 8 MiB). With TEXTWINDOW (the bare window showing one line edit and one
-// label) it also prints what any text costs over the bare window, and the program's ratio to
-// that window, as a guide to how much of the rest is the program's own.
-// Usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS [TEXTWINDOW]]; needs DISPLAY (e.g.
-// Xvfb).
+// within 1.3 times and 8 MiB), and the median of the run-by-run ratios, which a slow moment of
+// the shared machine disturbs less. Each further REFERENCE (the bare window showing one line of
+// text; the one showing the main window's menu titles and first-frame fonts) is started in the
+// same turn, and the probe prints what it costs over the bare window and the program's ratio to
+// it, as a guide to how much of the rest is the program's own.
+// Usage: startup_probe PROGRAM KESTRELDLL BAREWINDOW [RUNS [REFERENCE...]]; needs DISPLAY
+// (e.g. Xvfb).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -127,6 +129,39 @@ T Median(std::vector<T> values) {
     return values[values.size() / 2];
 }
 
+double Mib(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+double MedianMs(const std::vector<Start>& starts) {
+    std::vector<double> ms;
+    for (const Start& s : starts) {
+        ms.push_back(s.ms);
+    }
+    return Median(ms);
+}
+
+double MedianMib(const std::vector<Start>& starts) {
+    std::vector<long> kib;
+    for (const Start& s : starts) {
+        kib.push_back(s.rssKiB);
+    }
+    return Mib(Median(kib));
+}
+
+// Median of the ratios of starts made in the same turn.
+double MedianRatio(const std::vector<Start>& a, const std::vector<Start>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        ratios.push_back(a[i].ms / b[i].ms);
+    }
+    return Median(ratios);
+}
+
+std::string Name(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +173,7 @@ int main(int argc, char** argv) {
     const std::string program = argv[1];
     const std::string bare = argv[3];
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
-    const std::string text = argc > 5 ? argv[5] : "";
+    const std::vector<std::string> references(argv + std::min(argc, 5), argv + argc);
     test::TempBaseDir dir;
     MakeFullLog(dir, argv[2]);
 
@@ -147,46 +182,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    std::vector<double> shown;
-    std::vector<long> rss;
-    std::vector<double> bareShown;
-    std::vector<long> bareRss;
-    std::vector<double> textShown;
-    std::vector<long> textRss;
+    std::vector<Start> kestrel;
+    std::vector<Start> bareWindow;
+    std::vector<std::vector<Start>> referenceStarts(references.size());
     for (int run = 0; run < runs; ++run) {
         const Start b = StartOnce(display, bare, dir);
         const Start k = StartOnce(display, program, dir);
-        bareShown.push_back(b.ms);
-        bareRss.push_back(b.rssKiB);
-        shown.push_back(k.ms);
-        rss.push_back(k.rssKiB);
+        bareWindow.push_back(b);
+        kestrel.push_back(k);
         std::printf("run %d: Kestrel %.1f ms, %.1f MiB; bare Qt window %.1f ms, %.1f MiB", run + 1,
-                    k.ms, static_cast<double>(k.rssKiB) / 1024.0, b.ms,
-                    static_cast<double>(b.rssKiB) / 1024.0);
-        if (!text.empty()) {
-            const Start t = StartOnce(display, text, dir);
-            textShown.push_back(t.ms);
-            textRss.push_back(t.rssKiB);
-            std::printf("; with text %.1f ms, %.1f MiB", t.ms,
-                        static_cast<double>(t.rssKiB) / 1024.0);
+                    k.ms, Mib(k.rssKiB), b.ms, Mib(b.rssKiB));
+        for (std::size_t r = 0; r < references.size(); ++r) {
+            const Start t = StartOnce(display, references[r], dir);
+            referenceStarts[r].push_back(t);
+            std::printf("; %s %.1f ms, %.1f MiB", Name(references[r]).c_str(), t.ms,
+                        Mib(t.rssKiB));
         }
         std::printf("\n");
     }
-    const double ms = Median(shown);
-    const double bareMs = Median(bareShown);
-    const double mib = static_cast<double>(Median(rss)) / 1024.0;
-    const double bareMib = static_cast<double>(Median(bareRss)) / 1024.0;
+    const double ms = MedianMs(kestrel);
+    const double bareMs = MedianMs(bareWindow);
+    const double mib = MedianMib(kestrel);
+    const double bareMib = MedianMib(bareWindow);
     std::printf("median of %d runs on 65,535 QSOs: %.1f ms to the mapped window, %.1f MiB resident\n",
                 runs, ms, mib);
-    std::printf("bare Qt window: %.1f ms, %.1f MiB; ratio %.2f, %+.1f MiB\n", bareMs, bareMib,
-                ms / bareMs, mib - bareMib);
-    if (!text.empty()) {
-        const double textMs = Median(textShown);
-        const double textMib = static_cast<double>(Median(textRss)) / 1024.0;
-        std::printf("bare Qt window with one line of text: %.1f ms, %.1f MiB (%.2f times the bare "
-                    "window, %+.1f MiB); Kestrel to it: ratio %.2f, %+.1f MiB\n",
-                    textMs, textMib, textMs / bareMs, textMib - bareMib, ms / textMs,
-                    mib - textMib);
+    std::printf("bare Qt window: %.1f ms, %.1f MiB; ratio %.2f (run by run: median %.2f), "
+                "%+.1f MiB\n",
+                bareMs, bareMib, ms / bareMs, MedianRatio(kestrel, bareWindow), mib - bareMib);
+    for (std::size_t r = 0; r < references.size(); ++r) {
+        const std::vector<Start>& ref = referenceStarts[r];
+        const double refMs = MedianMs(ref);
+        const double refMib = MedianMib(ref);
+        std::printf("%s: %.1f ms, %.1f MiB (%.2f times the bare window, run by run %.2f; "
+                    "%+.1f MiB); Kestrel to it: ratio %.2f (run by run %.2f), %+.1f MiB\n",
+                    Name(references[r]).c_str(), refMs, refMib, refMs / bareMs,
+                    MedianRatio(ref, bareWindow), refMib - bareMib, ms / refMs,
+                    MedianRatio(kestrel, ref), mib - refMib);
     }
     XCloseDisplay(display);
     return 0;
