@@ -59,7 +59,15 @@
 
 namespace kestrel {
 
-enum class LogChange : std::uint8_t { Save, SaveFromWsjtx, Edit, QslMark, Repair, Import, SidecarAppend };
+enum class LogChange : std::uint8_t {
+    Save,
+    SaveFromWsjtx,
+    Edit,
+    QslMark,
+    Repair,
+    Import,
+    SidecarAppend,
+};
 
 // The files of a log as bits of what a change may write.
 enum LogFileBit : std::uint8_t {

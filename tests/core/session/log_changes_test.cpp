@@ -189,8 +189,8 @@ TEST_F(LogChangesTest, EachChangeWritesWhatItsEntrySaysInTheOrderReadersNeed) {
         const auto rank = [](std::uint8_t b) {
             return b == kMasterFileBit ? 0 : b == kQsoFileBit ? 1 : 2;
         };
-        EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
-                                   [&](std::uint8_t a, std::uint8_t b) { return rank(a) < rank(b); }))
+        const auto before = [&](std::uint8_t a, std::uint8_t b) { return rank(a) < rank(b); };
+        EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), before))
             << "record files written out of order";
         if (seen.First(kSidecarBit) >= 0 && seen.First(kQsoFileBit) >= 0) {
             EXPECT_LT(seen.First(kSidecarBit), seen.First(kQsoFileBit))
