@@ -168,36 +168,13 @@ void FitLabel(QLabel* label, const QString& text, int pixels) {
 TMain::TMain(const std::string& baseDir, const StationSettings& settings, const Clock& clock,
              MapPort& map)
     : ui_(new Ui::TMain), prompts_(this), logClock_(clock) {
-    if (!QApplication::style()->property(kMainWindowCombo).toBool()) {
-        // Once per program, before the form is built: a change of the application's style
-        // reaches every control that exists, and a combo box builds its list window on it.
-        QApplication::setStyle(new MainWindowCombos(QApplication::style()));
-    }
-    // The layout is measured in pixels for a narrow sans-serif with Arial's widths. The font
-    // is the window's own before the form builds its controls, so they are laid out once in
-    // it, not first in the application's font and then again.
-    QFont base(QStringLiteral("Liberation Sans"));
-    base.setStyleHint(QFont::SansSerif);
-    base.setPixelSize(13);
-    base.setBold(true);
-    QApplication::setFont(base, metaObject()->className());
+    const QFont base = UseMainWindowFonts();
     ui_->setupUi(this);
     model_ = std::make_unique<MainWindow>(baseDir, settings, clock, prompts_, map);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont datum = base;
-    datum.setPixelSize(15);
-    ui_->Datum->setFont(datum);
-    ui_->Datum->setTextMargins(0, 0, 0, 0);
-    QFont clockFont = FixedFont(20);
-    clockFont.setBold(true);
-    ui_->Label17->setFont(clockFont);
-    ui_->AllLabel1->setFont(FixedFont(11));
-    ui_->AllLabel2->setFont(FixedFont(13));
-    QFont input = FixedFont(16);
-    input.setBold(true);
-    ui_->Eingabe->setFont(input);
+    SetFieldFonts(base);
     for (QComboBox* box : {ui_->StammSatzC, ui_->SC, ui_->ModeBox, ui_->QRGbox, ui_->LocatorBox}) {
         box->setProperty(kMainWindowCombo, true);
         box->setMaxVisibleItems(4);
@@ -217,6 +194,58 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     ui_->LocatorBox->setInsertPolicy(QComboBox::NoInsert);
     ui_->SC->setVisible(false);
 
+    BuildInfoBar();
+    ConnectMenus();
+    ConnectFields();
+    WatchActivation();
+
+    RunGuarded(this, [this] { model_->StartUp(); });
+    contest_ = std::make_unique<ContestDesk>(model_->BaseDir(), model_->Paths(),
+                                             model_->Settings().myLocator);
+    model_->contest = contest_.get();
+    ShowAddOnMenus();
+    clock_.start(100);
+    Push();
+
+    setFixedSize(732, menuBar()->sizeHint().height() + 297);
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+QFont TMain::UseMainWindowFonts() {
+    if (!QApplication::style()->property(kMainWindowCombo).toBool()) {
+        // Once per program, before the form is built: a change of the application's style
+        // reaches every control that exists, and a combo box builds its list window on it.
+        QApplication::setStyle(new MainWindowCombos(QApplication::style()));
+    }
+    // The layout is measured in pixels for a narrow sans-serif with Arial's widths. The font
+    // is the window's own before the form builds its controls, so they are laid out once in
+    // it, not first in the application's font and then again.
+    QFont base(QStringLiteral("Liberation Sans"));
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(13);
+    base.setBold(true);
+    QApplication::setFont(base, metaObject()->className());
+    return base;
+}
+
+void TMain::SetFieldFonts(const QFont& base) {
+    QFont datum = base;
+    datum.setPixelSize(15);
+    ui_->Datum->setFont(datum);
+    ui_->Datum->setTextMargins(0, 0, 0, 0);
+    QFont clockFont = FixedFont(20);
+    clockFont.setBold(true);
+    ui_->Label17->setFont(clockFont);
+    ui_->AllLabel1->setFont(FixedFont(11));
+    ui_->AllLabel2->setFont(FixedFont(13));
+    QFont input = FixedFont(16);
+    input.setBold(true);
+    ui_->Eingabe->setFont(input);
+}
+
+void TMain::BuildInfoBar() {
     // Three panels of 70, 65 and 50 pixels; the last one runs on to the window's edge, as a
     // status bar's last panel does, so a remark or "Neuer StammDatenSatz" is readable whole.
     const int widths[3] = {70, 65, 50};
@@ -237,7 +266,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         panel->setPalette(readable);
     }
     ui_->InfoBar1->setFixedHeight(19);
+}
 
+void TMain::ConnectMenus() {
     // The "Funktionen" menu is hidden, its shortcuts still work: the actions belong to the
     // window as well and stay visible themselves.
     ui_->Funktionen1->menuAction()->setVisible(false);
@@ -257,7 +288,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
     new WsjtxPanel(this, *model_, *ui_);  // a child of the window, which owns it
     AddInterchangeActions(this, ui_->Datei1, ui_->Ende1, *model_, logClock_,
                           [this](const std::function<void()>& handler) { Handle(handler); });
+}
 
+void TMain::ConnectFields() {
     MakeUpperCase(ui_->Call);
     MakeUpperCase(ui_->DOK);
     // The editable LocatorBox holds the focus itself and hands keys to its line edit
@@ -289,7 +322,9 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
         model_->ClockTick();
         ui_->Label17->setText(ToQt(model_->view.label17));
     });
+}
 
+void TMain::WatchActivation() {
     // Coming back from an about box is an activation of the main window; closing a modal
     // dialog is not, its entry fields survive it. The about box shares the main window's
     // activation state, so the change of the focus window is what tells.
@@ -310,19 +345,6 @@ TMain::TMain(const std::string& baseDir, const StationSettings& settings, const 
             }
         }
     });
-
-    RunGuarded(this, [this] { model_->StartUp(); });
-    contest_ = std::make_unique<ContestDesk>(model_->BaseDir(), model_->Paths(),
-                                             model_->Settings().myLocator);
-    model_->contest = contest_.get();
-    ShowAddOnMenus();
-    clock_.start(100);
-    Push();
-
-    setFixedSize(732, menuBar()->sizeHint().height() + 297);
-    if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
 }
 
 TMain::~TMain() {

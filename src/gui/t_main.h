@@ -62,6 +62,15 @@ class TMain : public QMainWindow {
     // windowClosed: the help window or an about box, which had the keyboard, just closed.
     void ReclaimFocus(bool windowClosed = false);
     void FitLayoutToFonts();
+    // The parts of building the window, in the order the constructor runs them. The fonts are
+    // set before the form is built and returned as the base of the fields' own.
+    QFont UseMainWindowFonts();
+    void SetFieldFonts(const QFont& base);
+    void BuildInfoBar();
+    void ConnectMenus();
+    void ConnectFields();
+    // Coming back from an about box runs the model's activation.
+    void WatchActivation();
     bool KeyToModel(QObject* watched, QKeyEvent* key);
     // Lists, edit dialog, status and log selection (t_main_logs.cpp).
     void ConnectLogCommands();

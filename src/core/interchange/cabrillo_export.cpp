@@ -63,43 +63,59 @@ std::optional<std::string_view> CabrilloBandName(std::string_view kestrelBand) {
     return std::nullopt;
 }
 
-CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
-                                   const StationSettings& station, const EdiOptions& options) {
-    std::optional<std::int64_t> from = options.from;
-    std::optional<std::int64_t> to = options.to;
-    if (!from && !to) {
-        if (const auto it = options.header.find("TDate"); it != options.header.end()) {
-            if (const auto period = EdiPeriodOfTDate(it->second)) {
-                from = period->first;
-                to = period->second;
-            }
-        }
-    }
-    if (!from || !to) {
-        throw InterchangeError(Cp1252FromUtf8(
-            "Kein Contest-Zeitraum: bitte Beginn und Ende angeben; es wurde nichts geschrieben."));
-    }
-    std::optional<std::string_view> onlyBand;
-    if (!options.band.empty()) {
-        const auto band = KestrelBandByName(options.band);
-        onlyBand = band ? CabrilloBandName(band->name) : std::nullopt;
-        if (!onlyBand) {
-            throw InterchangeError(Cp1252FromUtf8(
-                "Für das Band '" + Cp1252ToUtf8(options.band) +
-                "' gibt es keine Cabrillo-Bandangabe; möglich sind 6m bis 1.5cm."));
-        }
-    }
-    const std::string ownDefault = UpperCaseAscii(station.myLocator);
-    std::string own = UpperCaseAscii(HeaderValue(options.header, "PWWLo", ownDefault));
-    const std::string call = UpperCaseAscii(HeaderValue(options.header, "PCall", station.myCall));
+namespace {
 
-    // The score per band, as the robots count it: each band is a contest of its own.
-    std::map<std::string, ContestScorer, std::less<>> scorers;
-    std::map<std::string, std::size_t> serials;
+// The band the export keeps to, as Cabrillo names it; nullopt for all bands.
+std::optional<std::string_view> OnlyBandOf(const EdiOptions& options) {
+    if (options.band.empty()) {
+        return std::nullopt;
+    }
+    const auto band = KestrelBandByName(options.band);
+    const auto onlyBand = band ? CabrilloBandName(band->name) : std::nullopt;
+    if (!onlyBand) {
+        throw InterchangeError(Cp1252FromUtf8(
+            "Für das Band '" + Cp1252ToUtf8(options.band) +
+            "' gibt es keine Cabrillo-Bandangabe; möglich sind 6m bis 1.5cm."));
+    }
+    return onlyBand;
+}
+
+// The QSO lines, with what the header counts of them.
+struct CabrilloQsos {
     std::string lines;
     std::set<std::string_view> bands;
     std::set<std::string_view> modes;
-    CabrilloExport result;
+    std::size_t count = 0;
+    std::int64_t points = 0;
+};
+
+std::string QsoLine(const QsoRecord& q, std::string_view band, const std::string& call,
+                    const std::string& sent, const std::string& qsoOwn, const std::string& other,
+                    const std::string& received, const std::string& locator) {
+    const std::string_view datum = q.datum.View();
+    char line[200];
+    std::snprintf(line, sizeof line, "QSO: %5s %-2s %s-%s-%s %s%s %-13s %-3s %-4s %-6s %-13s %-3s %-4s %s",
+                  std::string(band).c_str(), std::string(ModeOf(q.mode.View())).c_str(),
+                  std::string(datum.substr(6, 4)).c_str(),
+                  std::string(datum.substr(3, 2)).c_str(),
+                  std::string(datum.substr(0, 2)).c_str(),
+                  std::string(q.startTime.View().substr(0, 2)).c_str(),
+                  std::string(q.startTime.View().substr(3, 2)).c_str(), call.c_str(),
+                  Word(q.rstSent.View(), "-").c_str(), sent.c_str(),
+                  Word(qsoOwn, "-").c_str(), other.c_str(),
+                  Word(q.rstReceived.View(), "-").c_str(), received.c_str(),
+                  Word(locator, "-").c_str());
+    return std::string(line).append(kCrLf);
+}
+
+// Every QSO on the export's bands within the period, scored per band as the robots count it:
+// each band is a contest of its own.
+CabrilloQsos BuildQsoLines(std::span<const QsoRecord> qsos, const EdiOptions& options,
+                           const ContestPeriod& period, std::optional<std::string_view> onlyBand,
+                           const std::string& own, const std::string& call) {
+    std::map<std::string, ContestScorer, std::less<>> scorers;
+    std::map<std::string, std::size_t> serials;
+    CabrilloQsos result;
     for (std::size_t i = 0; i < qsos.size(); ++i) {
         const QsoRecord& q = qsos[i];
         const auto band = CabrilloBandName(q.band.View());
@@ -111,7 +127,7 @@ CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
             continue;
         }
         const std::int64_t key = KeyOf(*date, q.startTime.View());
-        if (key < *from || key > *to) {
+        if (key < *period.from || key > *period.to) {
             continue;
         }
         const QsoContestData* kept =
@@ -119,54 +135,64 @@ CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
         const std::string other = UpperCaseAscii(Word(q.call.View(), "-"));
         const std::string locator = UpperCaseAscii(TrimAscii(q.locator.View()));
         const std::string qsoOwn = q.ownLocator.Empty() ? own : UpperCaseAscii(q.ownLocator.View());
-        const ContestQsoScore score = scorers[std::string(*band)].Add(
-            other, qsoOwn, IsMaidenheadLocator(locator) ? locator : std::string(), "", std::nullopt);
-        (void)score;
-        std::string sent;
-        if (kept != nullptr && !kept->sent.empty()) {
-            sent = SerialText(kept->sent);
-        } else {
-            sent = SerialText(std::to_string(++serials[std::string(*band)]));
-        }
+        scorers[std::string(*band)].Add(other, qsoOwn,
+                                        IsMaidenheadLocator(locator) ? locator : std::string(),
+                                        "", std::nullopt);
+        const std::string sent = kept != nullptr && !kept->sent.empty()
+                                     ? SerialText(kept->sent)
+                                     : SerialText(std::to_string(++serials[std::string(*band)]));
         const std::string received =
             kept != nullptr && !kept->received.empty() ? SerialText(kept->received) : "-";
-        const std::string_view datum = q.datum.View();
-        char line[200];
-        std::snprintf(line, sizeof line, "QSO: %5s %-2s %s-%s-%s %s%s %-13s %-3s %-4s %-6s %-13s %-3s %-4s %s",
-                      std::string(*band).c_str(), std::string(ModeOf(q.mode.View())).c_str(),
-                      std::string(datum.substr(6, 4)).c_str(),
-                      std::string(datum.substr(3, 2)).c_str(),
-                      std::string(datum.substr(0, 2)).c_str(),
-                      std::string(q.startTime.View().substr(0, 2)).c_str(),
-                      std::string(q.startTime.View().substr(3, 2)).c_str(), call.c_str(),
-                      Word(q.rstSent.View(), "-").c_str(), sent.c_str(),
-                      Word(qsoOwn, "-").c_str(), other.c_str(),
-                      Word(q.rstReceived.View(), "-").c_str(), received.c_str(),
-                      Word(locator, "-").c_str());
-        lines.append(line).append(kCrLf);
-        bands.insert(*band);
-        modes.insert(ModeOf(q.mode.View()));
-        ++result.qsoCount;
-    }
-    if (result.qsoCount == 0) {
-        throw InterchangeError(Cp1252FromUtf8(
-            "Keine QSOs " + (options.band.empty() ? std::string("auf UKW") : "auf " + options.band) +
-            " im Contest-Zeitraum; es wurde nichts geschrieben."));
+        result.lines += QsoLine(q, *band, call, sent, qsoOwn, other, received, locator);
+        result.bands.insert(*band);
+        result.modes.insert(ModeOf(q.mode.View()));
+        ++result.count;
     }
     for (const auto& [band, scorer] : scorers) {
         result.points += scorer.Totals().points;
     }
+    return result;
+}
 
-    std::string categoryBand = "ALL";
-    if (bands.size() == 1) {
-        const std::string_view b = *bands.begin();
-        categoryBand = b == "50" ? "6M" : b == "144" ? "2M" : std::string(b);
+std::string CategoryBand(const std::set<std::string_view>& bands) {
+    if (bands.size() != 1) {
+        return "ALL";
     }
-    std::string categoryMode = "MIXED";
-    if (modes.size() == 1) {
-        const std::string_view m = *modes.begin();
-        categoryMode = m == "PH" ? "SSB" : m == "RY" ? "RTTY" : m == "DG" ? "DIGI" : std::string(m);
+    const std::string_view b = *bands.begin();
+    return b == "50" ? "6M" : b == "144" ? "2M" : std::string(b);
+}
+
+std::string CategoryMode(const std::set<std::string_view>& modes) {
+    if (modes.size() != 1) {
+        return "MIXED";
     }
+    const std::string_view m = *modes.begin();
+    return m == "PH" ? "SSB" : m == "RY" ? "RTTY" : m == "DG" ? "DIGI" : std::string(m);
+}
+
+}  // namespace
+
+CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
+                                   const StationSettings& station, const EdiOptions& options) {
+    const ContestPeriod period = ContestPeriodOf(options);
+    if (!period.from || !period.to) {
+        throw InterchangeError(Cp1252FromUtf8(
+            "Kein Contest-Zeitraum: bitte Beginn und Ende angeben; es wurde nichts geschrieben."));
+    }
+    const std::optional<std::string_view> onlyBand = OnlyBandOf(options);
+    const std::string ownDefault = UpperCaseAscii(station.myLocator);
+    const std::string own = UpperCaseAscii(HeaderValue(options.header, "PWWLo", ownDefault));
+    const std::string call = UpperCaseAscii(HeaderValue(options.header, "PCall", station.myCall));
+
+    const CabrilloQsos body = BuildQsoLines(qsos, options, period, onlyBand, own, call);
+    if (body.count == 0) {
+        throw InterchangeError(Cp1252FromUtf8(
+            "Keine QSOs " + (options.band.empty() ? std::string("auf UKW") : "auf " + options.band) +
+            " im Contest-Zeitraum; es wurde nichts geschrieben."));
+    }
+    CabrilloExport result;
+    result.qsoCount = body.count;
+    result.points = body.points;
     const std::string section = UpperCaseAscii(HeaderValue(options.header, "PSect", "SINGLE"));
     const bool multi = section.starts_with("M") || section.find("MULTI") != std::string::npos;
 
@@ -181,8 +207,8 @@ CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
     header("CONTEST", HeaderValue(options.header, "TName", options.contestName));
     header("CALLSIGN", call);
     header("CATEGORY-OPERATOR", multi ? "MULTI-OP" : "SINGLE-OP");
-    header("CATEGORY-BAND", categoryBand);
-    header("CATEGORY-MODE", categoryMode);
+    header("CATEGORY-BAND", CategoryBand(body.bands));
+    header("CATEGORY-MODE", CategoryMode(body.modes));
     header("GRID-LOCATOR", own);
     header("CLAIMED-SCORE", std::to_string(result.points));
     header("CLUB", HeaderValue(options.header, "PClub", ""));
@@ -193,7 +219,7 @@ CabrilloExport BuildCabrilloExport(std::span<const QsoRecord> qsos,
     header("ADDRESS-COUNTRY", HeaderValue(options.header, "RCoun", station.land));
     header("OPERATORS", HeaderValue(options.header, "MOpe1", call));
     header("CREATED-BY", "Kestrel");
-    out.append(lines);
+    out.append(body.lines);
     out.append("END-OF-LOG:").append(kCrLf);
     out = Ascii7(out);
     return result;

@@ -8,7 +8,6 @@
 
 #include "core/common/codepage.h"
 #include "core/common/text.h"
-#include "core/config/ini_file.h"
 #include "core/config/station_settings.h"
 #include "core/geo/distance.h"
 #include "core/geo/locator.h"
@@ -88,16 +87,6 @@ std::string Problem(std::size_t number, const std::string& utf8) {
 // every entrant's and every robot's score comes out the same.
 constexpr double kContestKmPerDegree = 111.2;
 
-constexpr std::string_view kSettingsSection = "EDI";
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // The IARU Region 1 contest rules ask for the contest and the station (call, locator,
 // section, band), the responsible operator's name, call and address, and the equipment
 // (transmitter, power, receiver, antenna and its height); a multi-operator entry also names
@@ -118,88 +107,6 @@ std::vector<std::string_view> RequiredKeys(const EdiHeader& values) {
 
 }  // namespace
 
-std::optional<std::string_view> CanonicalEdiKey(std::string_view key) {
-    for (const std::string_view known : kEdiHeaderKeys) {
-        if (EqualsNoCase(known, key)) {
-            return known;
-        }
-    }
-    return std::nullopt;
-}
-
-bool IsComputedEdiKey(std::string_view key) {
-    const auto canonical = CanonicalEdiKey(key);
-    return canonical && canonical->front() == 'C';
-}
-
-std::string_view EdiKeyDescription(std::string_view key) {
-    static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
-        {"TName", "Contest-Name"},
-        {"TDate", "erster;letzter Tag (JJJJMMTT;JJJJMMTT)"},
-        {"PCall", "Rufzeichen im Contest"},
-        {"PWWLo", "eigener Locator"},
-        {"PExch", "eigener Austausch (z. B. DOK)"},
-        {"PAdr1", "Standort, Zeile 1"},
-        {"PAdr2", "Standort, Zeile 2"},
-        {"PSect", "Klasse (z. B. SINGLE, MULTI)"},
-        {"PBand", "Band"},
-        {"PClub", "Club, für den gewertet wird"},
-        {"RName", "Name des Verantwortlichen"},
-        {"RCall", "Rufzeichen des Verantwortlichen"},
-        {"RAdr1", "Anschrift, Zeile 1"},
-        {"RAdr2", "Anschrift, Zeile 2"},
-        {"RPoCo", "Postleitzahl"},
-        {"RCity", "Ort"},
-        {"RCoun", "Land"},
-        {"RPhon", "Telefon"},
-        {"RHBBS", "E-Mail oder Home-BBS"},
-        {"MOpe1", "Operatoren, Zeile 1"},
-        {"MOpe2", "Operatoren, Zeile 2"},
-        {"STXEq", "Sender"},
-        {"SPowe", "Sendeleistung in W"},
-        {"SRXEq", "Empfänger"},
-        {"SAnte", "Antenne"},
-        {"SAntH", "Antennenhöhe über Grund;über NN in m"},
-    };
-    for (const auto& [k, text] : kTexts) {
-        if (k == key) {
-            return text;
-        }
-    }
-    return "aus den QSOs berechnet";
-}
-
-EdiHeader LoadEdiSettings(const std::string& baseDir) {
-    const IniFile ini(SettingsPath(baseDir));
-    EdiHeader header;
-    if (!ini.Exists()) {
-        return header;
-    }
-    for (const std::string_view key : kEdiHeaderKeys) {
-        if (IsComputedEdiKey(key)) {
-            continue;
-        }
-        std::string value = ini.ReadString(kSettingsSection, key, "");
-        if (!value.empty()) {
-            header.emplace(std::string(key), std::move(value));
-        }
-    }
-    return header;
-}
-
-void SaveEdiSettings(const std::string& baseDir, const EdiHeader& header) {
-    IniFile ini(SettingsPath(baseDir));
-    for (const auto& [key, value] : header) {
-        const auto canonical = CanonicalEdiKey(key);
-        if (!canonical || IsComputedEdiKey(*canonical)) {
-            continue;
-        }
-        if (ini.ReadString(kSettingsSection, *canonical, "") != value) {
-            ini.WriteString(kSettingsSection, *canonical, value);
-        }
-    }
-}
-
 std::optional<double> ContestDistanceKm(std::string_view ownLocator, std::string_view otherLocator) {
     const auto own = MaidenheadToPosition(ownLocator);
     const auto other = MaidenheadToPosition(otherLocator);
@@ -212,22 +119,6 @@ std::optional<double> ContestDistanceKm(std::string_view ownLocator, std::string
         std::cos(own->latitude * kRad) * std::cos(other->latitude * kRad) *
             std::cos((other->longitude - own->longitude) * kRad);
     return std::acos(std::clamp(cosArc, -1.0, 1.0)) / kRad * kContestKmPerDegree;
-}
-
-std::string MissingRequiredText(const std::vector<std::string_view>& keys) {
-    if (keys.empty()) {
-        return {};
-    }
-    std::string text = "Leer, aber von den IARU-Regeln verlangt:";
-    for (const std::string_view key : keys) {
-        text += " ";
-        text += key;
-        text += " (";
-        text += EdiKeyDescription(key);
-        text += ")";
-        text += key == keys.back() ? "." : ",";
-    }
-    return Cp1252FromUtf8(text);
 }
 
 std::optional<std::int64_t> ParseEdiDateTime(std::string_view text, bool endOfDay) {
@@ -295,12 +186,24 @@ EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const Master
         });
 }
 
-EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
-                                     std::span<const MasterRecord> masters,
-                                     const StationSettings& station, const EdiOptions& options,
-                                     const DxccBatchResolver& dxcc) {
-    EdiExport result;
-    for (const auto& [key, value] : options.header) {
+ContestPeriod ContestPeriodOf(const EdiOptions& options) {
+    ContestPeriod period{options.from, options.to};
+    if (!period.from && !period.to) {
+        const auto tdate = options.header.find("TDate");
+        if (tdate != options.header.end()) {
+            if (const auto days = EdiPeriodOfTDate(tdate->second)) {
+                period.from = days->first;
+                period.to = days->second;
+            }
+        }
+    }
+    return period;
+}
+
+namespace {
+
+void RefuseUnknownOrComputedKeys(const EdiHeader& header) {
+    for (const auto& [key, value] : header) {
         if (!CanonicalEdiKey(key)) {
             throw InterchangeError(Cp1252FromUtf8("Unbekannter EDI-Schlüssel '") + key +
                                    Cp1252FromUtf8("'; erlaubt sind die Kopfzeilen von TName bis SAntH."));
@@ -310,41 +213,31 @@ EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
                                    Cp1252FromUtf8("' wird aus den QSOs berechnet und lässt sich nicht setzen."));
         }
     }
-    const auto band = KestrelBandByName(options.band);
-    const auto bandName = band ? EdiBandName(band->name) : std::nullopt;
-    if (!bandName) {
-        throw InterchangeError(Cp1252FromUtf8(
-            "Für das Band '" + Cp1252ToUtf8(options.band) +
-            "' gibt es keinen UKW-Contest; EDI gibt es für 6m, 2m, 70cm, 23cm, 13cm, 9cm, 6cm, "
-            "3cm und 1.5cm."));
-    }
+}
 
-    struct Selected {
-        std::size_t number;
-        const QsoRecord* qso;
-    };
-    // The period: the caller's limits, else the days TDate names.
-    std::optional<std::int64_t> from = options.from;
-    std::optional<std::int64_t> to = options.to;
-    if (!from && !to) {
-        const auto tdate = options.header.find("TDate");
-        if (tdate != options.header.end()) {
-            if (const auto period = EdiPeriodOfTDate(tdate->second)) {
-                from = period->first;
-                to = period->second;
-            }
-        }
-    }
-    std::vector<Selected> selected;
+struct Selected {
+    std::size_t number;  // 1-based, in the log
+    const QsoRecord* qso;
+};
+
+// The QSOs on the band, those in the period apart from those outside it.
+struct Selection {
+    std::vector<Selected> inside;
     std::vector<Selected> outside;
+};
+
+// A QSO whose date or time cannot be read is left out with a problem line.
+Selection SelectQsos(std::span<const QsoRecord> qsos, std::string_view band,
+                     const ContestPeriod& period, std::vector<std::string>& problems) {
+    Selection selection;
     for (std::size_t i = 0; i < qsos.size(); ++i) {
         const QsoRecord& q = qsos[i];
-        if (q.band.View() != band->name) {
+        if (q.band.View() != band) {
             continue;
         }
         const auto date = ParseDatum(q.datum.View());
         if (!date || !IsWellFormedTime(q.startTime.View())) {
-            result.problems.push_back(Problem(
+            problems.push_back(Problem(
                 i + 1, "Datum '" + Cp1252ToUtf8(q.datum.View()) + "' oder Zeit '" +
                            Cp1252ToUtf8(q.startTime.View()) + "' ist ungültig; nicht exportiert."));
             continue;
@@ -352,217 +245,253 @@ EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
         const std::string_view t = q.startTime.View();
         const std::int64_t key =
             DateTimeKey(*date, (t[0] - '0') * 10 + (t[1] - '0'), (t[3] - '0') * 10 + (t[4] - '0'));
-        if ((from && key < *from) || (to && key > *to)) {
-            outside.push_back({i + 1, &q});
+        if ((period.from && key < *period.from) || (period.to && key > *period.to)) {
+            selection.outside.push_back({i + 1, &q});
             continue;
         }
-        selected.push_back({i + 1, &q});
+        selection.inside.push_back({i + 1, &q});
     }
-    if (selected.empty()) {
-        throw InterchangeError(
-            Cp1252FromUtf8("Keine QSOs auf " + std::string(band->name) +
-                           " im gewählten Zeitraum; es wurde nichts exportiert."));
-    }
+    return selection;
+}
 
-    std::string ownLocator = selected.front().qso->ownLocator.Str();
-    if (ownLocator.empty()) {
-        ownLocator = station.myLocator;
-    }
-    std::string contest = options.contestName;
-    if (contest.empty()) {
-        contest = ContestNameOf(selected.front().qso->bemerkung.View());
-    }
-    if (!from || !to) {
-        result.findings.push_back(Cp1252FromUtf8(
-            "Kein Contest-Zeitraum: Beginn und Ende angeben (oder TDate=JJJJMMTT;JJJJMMTT)"));
-    }
+using CountryOfCall = std::map<std::string, std::optional<std::string>>;
 
-    // The country of each call, all looked up at once, in the order of the calls' first
-    // QSOs (the only ones that count a country).
-    std::map<std::string, std::optional<std::string>> countryCache;
-    if (dxcc) {
-        std::vector<std::string> distinct;
-        for (const Selected& s : selected) {
-            std::string call = Clean(UpperCaseAscii(s.qso->call.View()));
-            if (countryCache.try_emplace(call).second) {
-                distinct.push_back(std::move(call));
-            }
-        }
-        std::vector<std::optional<std::string>> found = dxcc(distinct);
-        for (std::size_t c = 0; c < distinct.size() && c < found.size(); ++c) {
-            countryCache[distinct[c]] = std::move(found[c]);
+// The country of each call, all looked up at once, in the order of the calls' first QSOs
+// (the only ones that count a country).
+CountryOfCall ResolveCountries(std::span<const Selected> selected, const DxccBatchResolver& dxcc) {
+    CountryOfCall countries;
+    if (!dxcc) {
+        return countries;
+    }
+    std::vector<std::string> distinct;
+    for (const Selected& s : selected) {
+        std::string call = Clean(UpperCaseAscii(s.qso->call.View()));
+        if (countries.try_emplace(call).second) {
+            distinct.push_back(std::move(call));
         }
     }
-    const auto contestOf = [&options](std::size_t number) -> const QsoContestData* {
-        return number - 1 < options.contestData.size() ? &options.contestData[number - 1]
-                                                        : nullptr;
-    };
+    std::vector<std::optional<std::string>> found = dxcc(distinct);
+    for (std::size_t c = 0; c < distinct.size() && c < found.size(); ++c) {
+        countries[distinct[c]] = std::move(found[c]);
+    }
+    return countries;
+}
+
+const QsoContestData* KeptData(const EdiOptions& options, std::size_t number) {
+    return number - 1 < options.contestData.size() ? &options.contestData[number - 1] : nullptr;
+}
+
+// The exchange column: the kept exchange, else the DOK of the QSO's master record; six
+// characters at most.
+std::string ExchangeOf(const QsoRecord& q, const QsoContestData* kept,
+                       std::span<const MasterRecord> masters) {
+    std::string exchange;
+    if (kept != nullptr && !kept->exchange.empty()) {
+        exchange = Clean(UpperCaseAscii(kept->exchange));
+    } else {
+        const std::int32_t m = q.masterIndex.Get();
+        if (m >= 0 && static_cast<std::size_t>(m) < masters.size()) {
+            exchange = Clean(UpperCaseAscii(masters[static_cast<std::size_t>(m)].dok.View()));
+        }
+    }
+    return exchange.substr(0, 6);
+}
+
+// The number sent: the kept one, else the QSO's place among those exported (position from 0).
+std::string SentSerial(const QsoContestData* kept, std::size_t position) {
+    if (kept != nullptr && !kept->sent.empty()) {
+        return SerialText(kept->sent);
+    }
+    char serial[8];
+    std::snprintf(serial, sizeof serial, "%03zu", (position + 1) % 10000);
+    return serial;
+}
+
+// One QSO's fields as its line and its findings show them.
+struct EdiQso {
+    std::size_t number;
+    std::string call;
+    std::string_view locator;  // as the log holds it, trimmed
+    std::string wwl;           // the locator when it is a Maidenhead locator, else empty
+    std::string exchange;
+    std::string sent;
+    std::string received;
+};
+
+using QsoFindings = std::vector<std::pair<std::size_t, std::string>>;
+
+void AddQsoFindings(const EdiQso& e, std::map<std::string, std::size_t>& firstOfCall,
+                    QsoFindings& findings) {
+    const std::string who =
+        "QSO " + std::to_string(e.number) + " (" + Cp1252ToUtf8(e.call) + "): ";
+    if (e.locator.empty()) {
+        findings.emplace_back(e.number, Cp1252FromUtf8(who + "kein Locator"));
+    } else if (e.wwl.empty()) {
+        findings.emplace_back(e.number, Cp1252FromUtf8(
+            who + "Locator '" + Cp1252ToUtf8(e.locator) +
+            (e.locator.size() == 4 ? "' nur vierstellig" : "' ist kein sechsstelliger Locator")));
+    }
+    if (e.received.empty()) {
+        findings.emplace_back(e.number, Cp1252FromUtf8(who + "empfangene Nummer fehlt"));
+    }
+    const auto [firstIt, isFirst] = firstOfCall.try_emplace(e.call, e.number);
+    if (!isFirst) {
+        findings.emplace_back(e.number, Cp1252FromUtf8(who + "doppelt (wie QSO " +
+                                                       std::to_string(firstIt->second) +
+                                                       "), zählt 0 Punkte"));
+    }
+}
+
+void AppendQsoLine(std::string& lines, const QsoRecord& q, const EdiQso& e,
+                   const ContestQsoScore& score) {
+    const std::string_view datum = q.datum.View();
+    const std::string_view time = q.startTime.View();
+    lines.append(datum.substr(8, 2)).append(datum.substr(3, 2)).append(datum.substr(0, 2));
+    lines.append(";").append(time.substr(0, 2)).append(time.substr(3, 2));
+    lines.append(";").append(e.call);
+    lines.append(";").push_back(ModeCode(q.mode.View()));
+    lines.append(";").append(Clean(q.rstSent.View()));
+    lines.append(";").append(e.sent);
+    lines.append(";").append(Clean(q.rstReceived.View()));
+    lines.append(";").append(e.received);
+    lines.append(";").append(e.exchange);
+    lines.append(";").append(e.wwl);
+    lines.append(";").append(std::to_string(score.points));
+    lines.append(";").append(score.newExchange ? "N" : "");
+    lines.append(";").append(score.newSquare ? "N" : "");
+    lines.append(";").append(score.newCountry ? "N" : "");
+    lines.append(";").append(score.duplicate ? "D" : "");
+    lines.append(kCrLf);
+}
+
+// The QSO lines of the file, scored, with the findings per QSO.
+struct QsoLines {
+    std::string text;
+    QsoFindings findings;
+    ContestTotals totals;
+};
+
+QsoLines BuildQsoLines(std::span<const Selected> selected, std::span<const MasterRecord> masters,
+                       const EdiOptions& options, const std::string& ownLocator,
+                       const CountryOfCall& countries, std::vector<std::string>& problems) {
+    QsoLines result;
     ContestScorer scorer;
     std::map<std::string, std::size_t> firstOfCall;
-    std::vector<std::pair<std::size_t, std::string>> qsoFindings;
-    std::string lines;
     for (std::size_t k = 0; k < selected.size(); ++k) {
         const QsoRecord& q = *selected[k].qso;
-        const std::size_t number = selected[k].number;
-        const QsoContestData* kept = contestOf(number);
-        const std::string call = Clean(UpperCaseAscii(q.call.View()));
-        const std::string_view locator = TrimAscii(q.locator.View());
-        const std::string wwl =
-            IsMaidenheadLocator(locator) ? UpperCaseAscii(locator) : std::string();
-        std::string exchange;
-        if (kept != nullptr && !kept->exchange.empty()) {
-            exchange = Clean(UpperCaseAscii(kept->exchange));
-        } else {
-            const std::int32_t m = q.masterIndex.Get();
-            if (m >= 0 && static_cast<std::size_t>(m) < masters.size()) {
-                exchange = Clean(UpperCaseAscii(masters[static_cast<std::size_t>(m)].dok.View()));
-            }
-        }
-        // The exchange column holds six characters at most.
-        exchange = exchange.substr(0, 6);
+        const QsoContestData* kept = KeptData(options, selected[k].number);
+        EdiQso e;
+        e.number = selected[k].number;
+        e.call = Clean(UpperCaseAscii(q.call.View()));
+        e.locator = TrimAscii(q.locator.View());
+        e.wwl = IsMaidenheadLocator(e.locator) ? UpperCaseAscii(e.locator) : std::string();
+        e.exchange = ExchangeOf(q, kept, masters);
         const std::string qsoOwn = q.ownLocator.Empty() ? ownLocator : q.ownLocator.Str();
-        const auto country = countryCache.find(call);
+        const auto country = countries.find(e.call);
         // Points need both six-character locators: the robots count nothing else, so a
         // distance the log stored for coordinates or a QRA locator is not claimed.
         const ContestQsoScore score =
-            scorer.Add(call, qsoOwn, wwl, exchange,
-                       country != countryCache.end() ? country->second : std::nullopt);
+            scorer.Add(e.call, qsoOwn, e.wwl, e.exchange,
+                       country != countries.end() ? country->second : std::nullopt);
         if (score.km < 0) {
-            result.problems.push_back(
-                Problem(number, "kein gültiger Maidenhead-Locator; das QSO zählt 0 Punkte."));
+            problems.push_back(
+                Problem(e.number, "kein gültiger Maidenhead-Locator; das QSO zählt 0 Punkte."));
         }
-        const std::string received = kept != nullptr && !kept->received.empty()
-                                         ? SerialText(kept->received)
-                                         : ReceivedSerial(q.infoText.View());
-        std::string sent;
-        if (kept != nullptr && !kept->sent.empty()) {
-            sent = SerialText(kept->sent);
-        } else {
-            char serial[8];
-            std::snprintf(serial, sizeof serial, "%03zu", (k + 1) % 10000);
-            sent = serial;
-        }
-
-        const std::string who = "QSO " + std::to_string(number) + " (" + Cp1252ToUtf8(call) + "): ";
-        if (locator.empty()) {
-            qsoFindings.emplace_back(number, Cp1252FromUtf8(who + "kein Locator"));
-        } else if (wwl.empty()) {
-            qsoFindings.emplace_back(number, Cp1252FromUtf8(
-                who + "Locator '" + Cp1252ToUtf8(locator) +
-                (locator.size() == 4 ? "' nur vierstellig" : "' ist kein sechsstelliger Locator")));
-        }
-        if (received.empty()) {
-            qsoFindings.emplace_back(number, Cp1252FromUtf8(who + "empfangene Nummer fehlt"));
-        }
-        const auto [firstIt, isFirst] = firstOfCall.try_emplace(call, number);
-        if (!isFirst) {
-            qsoFindings.emplace_back(number, Cp1252FromUtf8(who + "doppelt (wie QSO " +
-                                                 std::to_string(firstIt->second) +
-                                                 "), zählt 0 Punkte"));
-        }
-
-        const std::string_view datum = q.datum.View();
-        const std::string_view time = q.startTime.View();
-        lines.append(datum.substr(8, 2)).append(datum.substr(3, 2)).append(datum.substr(0, 2));
-        lines.append(";").append(time.substr(0, 2)).append(time.substr(3, 2));
-        lines.append(";").append(call);
-        lines.append(";").push_back(ModeCode(q.mode.View()));
-        lines.append(";").append(Clean(q.rstSent.View()));
-        lines.append(";").append(sent);
-        lines.append(";").append(Clean(q.rstReceived.View()));
-        lines.append(";").append(received);
-        lines.append(";").append(exchange);
-        lines.append(";").append(wwl);
-        lines.append(";").append(std::to_string(score.points));
-        lines.append(";").append(score.newExchange ? "N" : "");
-        lines.append(";").append(score.newSquare ? "N" : "");
-        lines.append(";").append(score.newCountry ? "N" : "");
-        lines.append(";").append(score.duplicate ? "D" : "");
-        lines.append(kCrLf);
+        e.received = kept != nullptr && !kept->received.empty()
+                         ? SerialText(kept->received)
+                         : ReceivedSerial(q.infoText.View());
+        e.sent = SentSerial(kept, k);
+        AddQsoFindings(e, firstOfCall, result.findings);
+        AppendQsoLine(result.text, q, e, score);
     }
-    const ContestTotals& totals = scorer.Totals();
-    result.duplicates = totals.duplicates;
-    const std::int64_t points = totals.points;
-    std::string odx;
-    if (totals.odxKm >= 0) {
-        odx = totals.odxCall + ";" + totals.odxLocator + ";" + std::to_string(totals.odxKm);
-    }
+    result.totals = scorer.Totals();
+    return result;
+}
 
-    const auto& first = *selected.front().qso;
-    const auto& last = *selected.back().qso;
+// TDate as the QSOs give it: "first day;last day", yyyymmdd each.
+std::string TDateOf(std::span<const Selected> selected) {
     const auto yyyymmdd = [](std::string_view datum) {
         return std::string(datum.substr(6, 4)) + std::string(datum.substr(3, 2)) +
                std::string(datum.substr(0, 2));
     };
-    std::string first8 = yyyymmdd(first.datum.View());
-    std::string last8 = yyyymmdd(last.datum.View());
+    std::string first8 = yyyymmdd(selected.front().qso->datum.View());
+    std::string last8 = yyyymmdd(selected.back().qso->datum.View());
     for (const Selected& s : selected) {
         const std::string d = yyyymmdd(s.qso->datum.View());
         first8 = std::min(first8, d);
         last8 = std::max(last8, d);
     }
-    if (!IsMaidenheadLocator(ownLocator)) {
-        result.problems.push_back(Cp1252FromUtf8("Der eigene Locator '" + Cp1252ToUtf8(ownLocator) +
-                                                 "' ist kein Maidenhead-Locator (PWWLo)."));
-    }
+    return first8 + ";" + last8;
+}
 
-    // Defaults from the log and the station settings, then the caller's values over them.
+// Defaults from the log and the station settings, then the caller's values over them.
+EdiHeader HeaderValues(const std::string& contest, const std::string& tdate,
+                       const std::string& ownLocator, std::string_view bandName,
+                       const StationSettings& station, const EdiHeader& given) {
     EdiHeader values = {
         {"TName", contest},
-        {"TDate", first8 + ";" + last8},
+        {"TDate", tdate},
         {"PCall", UpperCaseAscii(station.myCall)},
         {"PWWLo", UpperCaseAscii(ownLocator)},
         {"PExch", station.myDok},
-        {"PBand", std::string(*bandName)},
+        {"PBand", std::string(bandName)},
         {"RName", station.name},
         {"RCall", UpperCaseAscii(station.myCall)},
         {"RAdr1", station.strasse},
         {"RCity", station.ort},
         {"RCoun", station.land},
     };
-    for (const auto& [key, value] : options.header) {
+    for (const auto& [key, value] : given) {
         if (!value.empty()) {
             values[std::string(*CanonicalEdiKey(key))] = value;
         }
     }
+    return values;
+}
+
+// The header keys the rules ask for that stayed empty, and a PBand that is not the band's.
+void CheckHeader(EdiHeader& values, std::string_view band, std::string_view bandName,
+                 EdiExport& result) {
     for (const std::string_view key : RequiredKeys(values)) {
         const auto it = values.find(key);
         if (it == values.end() || TrimAscii(it->second).empty()) {
             result.missingRequired.push_back(key);
         }
     }
-    if (values["PBand"] != *bandName) {
+    if (values["PBand"] != bandName) {
         result.findings.push_back(Cp1252FromUtf8("PBand '") + values["PBand"] +
-                                  Cp1252FromUtf8("' passt nicht zum Band " +
-                                                 std::string(band->name) + " (" +
-                                                 std::string(*bandName) + ")"));
+                                  Cp1252FromUtf8("' passt nicht zum Band " + std::string(band) +
+                                                 " (" + std::string(bandName) + ")"));
     }
     for (const std::string_view key : result.missingRequired) {
         result.findings.push_back(Cp1252FromUtf8("Kopfzeile " + std::string(key) + " (" +
                                                  std::string(EdiKeyDescription(key)) + ") fehlt"));
     }
-    // A QSO of this contest (by its kept contest name or its remark) that the period leaves
-    // out: the robots would not count it either, so the operator is told before sending.
+}
+
+// A QSO of this contest (by its kept contest name or its remark) that the period leaves out:
+// the robots would not count it either, so the operator is told before sending.
+void AddOutsideFindings(std::span<const Selected> outside, const EdiOptions& options,
+                        const std::string& contest, QsoFindings& findings) {
     for (const Selected& s : outside) {
-        const QsoContestData* kept = contestOf(s.number);
+        const QsoContestData* kept = KeptData(options, s.number);
         const std::string name = kept != nullptr && !kept->contest.empty()
                                      ? kept->contest
                                      : ContestNameOf(s.qso->bemerkung.View());
         if (!contest.empty() && name == contest) {
-            qsoFindings.emplace_back(s.number, Cp1252FromUtf8(
+            findings.emplace_back(s.number, Cp1252FromUtf8(
                 "QSO " + std::to_string(s.number) + " (" +
                 Cp1252ToUtf8(UpperCaseAscii(s.qso->call.View())) +
                 "): außerhalb des Contest-Zeitraums (" + Cp1252ToUtf8(s.qso->datum.View()) + " " +
                 Cp1252ToUtf8(s.qso->startTime.View()) + ")"));
         }
     }
-    std::stable_sort(qsoFindings.begin(), qsoFindings.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [number, text] : qsoFindings) {
-        result.findings.push_back(std::move(text));
-    }
+}
 
-    std::string& out = result.content;
+// The whole file: header, claimed score, remarks and the QSO lines, in 7-bit ASCII.
+std::string EdiFileText(const EdiHeader& values, const QsoLines& qsos, std::size_t qsoCount) {
+    const ContestTotals& totals = qsos.totals;
+    std::string out;
     const auto line = [&out](std::string_view key, std::string_view value) {
         out.append(key).append("=").append(value).append(kCrLf);
     };
@@ -583,23 +512,85 @@ EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
             line(key, Clean(value));
         }
     }
+    std::string odx;
+    if (totals.odxKm >= 0) {
+        odx = totals.odxCall + ";" + totals.odxLocator + ";" + std::to_string(totals.odxKm);
+    }
     line("CQSOs", std::to_string(totals.qsos) + ";1");
-    line("CQSOP", std::to_string(points));
+    line("CQSOP", std::to_string(totals.points));
     line("CWWLs", std::to_string(totals.squares) + ";0;1");
     line("CWWLB", "0");
     line("CExcs", std::to_string(totals.exchanges) + ";0;1");
     line("CExcB", "0");
     line("CDXCs", std::to_string(totals.countries) + ";0;1");
     line("CDXCB", "0");
-    line("CToSc", std::to_string(points));
+    line("CToSc", std::to_string(totals.points));
     line("CODXC", odx);
     out.append("[Remarks]").append(kCrLf);
-    out.append("[QSORecords;").append(std::to_string(selected.size())).append("]").append(kCrLf);
-    out.append(lines);
+    out.append("[QSORecords;").append(std::to_string(qsoCount)).append("]").append(kCrLf);
+    out.append(qsos.text);
     // The robots read 7-bit ASCII only.
-    out = Ascii7(out);
+    return Ascii7(out);
+}
+
+}  // namespace
+
+EdiExport BuildEdiExportResolvingAll(std::span<const QsoRecord> qsos,
+                                     std::span<const MasterRecord> masters,
+                                     const StationSettings& station, const EdiOptions& options,
+                                     const DxccBatchResolver& dxcc) {
+    EdiExport result;
+    RefuseUnknownOrComputedKeys(options.header);
+    const auto band = KestrelBandByName(options.band);
+    const auto bandName = band ? EdiBandName(band->name) : std::nullopt;
+    if (!bandName) {
+        throw InterchangeError(Cp1252FromUtf8(
+            "Für das Band '" + Cp1252ToUtf8(options.band) +
+            "' gibt es keinen UKW-Contest; EDI gibt es für 6m, 2m, 70cm, 23cm, 13cm, 9cm, 6cm, "
+            "3cm und 1.5cm."));
+    }
+    const ContestPeriod period = ContestPeriodOf(options);
+    const Selection selection = SelectQsos(qsos, band->name, period, result.problems);
+    const std::vector<Selected>& selected = selection.inside;
+    if (selected.empty()) {
+        throw InterchangeError(
+            Cp1252FromUtf8("Keine QSOs auf " + std::string(band->name) +
+                           " im gewählten Zeitraum; es wurde nichts exportiert."));
+    }
+
+    std::string ownLocator = selected.front().qso->ownLocator.Str();
+    if (ownLocator.empty()) {
+        ownLocator = station.myLocator;
+    }
+    std::string contest = options.contestName;
+    if (contest.empty()) {
+        contest = ContestNameOf(selected.front().qso->bemerkung.View());
+    }
+    if (!period.from || !period.to) {
+        result.findings.push_back(Cp1252FromUtf8(
+            "Kein Contest-Zeitraum: Beginn und Ende angeben (oder TDate=JJJJMMTT;JJJJMMTT)"));
+    }
+    QsoLines lines = BuildQsoLines(selected, masters, options, ownLocator,
+                                   ResolveCountries(selected, dxcc), result.problems);
+    result.duplicates = lines.totals.duplicates;
+    if (!IsMaidenheadLocator(ownLocator)) {
+        result.problems.push_back(Cp1252FromUtf8("Der eigene Locator '" + Cp1252ToUtf8(ownLocator) +
+                                                 "' ist kein Maidenhead-Locator (PWWLo)."));
+    }
+
+    EdiHeader values =
+        HeaderValues(contest, TDateOf(selected), ownLocator, *bandName, station, options.header);
+    CheckHeader(values, band->name, *bandName, result);
+    AddOutsideFindings(selection.outside, options, contest, lines.findings);
+    std::stable_sort(lines.findings.begin(), lines.findings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [number, text] : lines.findings) {
+        result.findings.push_back(std::move(text));
+    }
+
+    result.content = EdiFileText(values, lines, selected.size());
     result.qsoCount = selected.size();
-    result.points = points;
+    result.points = lines.totals.points;
     return result;
 }
 

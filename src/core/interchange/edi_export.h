@@ -110,6 +110,14 @@ std::string MissingRequiredText(const std::vector<std::string_view>& keys);
 // text is not of that form.
 std::optional<std::pair<std::int64_t, std::int64_t>> EdiPeriodOfTDate(std::string_view tdate);
 
+// The limits an export keeps to: the options' from and to, else (neither given) the days
+// TDate names.
+struct ContestPeriod {
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+};
+ContestPeriod ContestPeriodOf(const EdiOptions& options);
+
 // Throws InterchangeError when the band has no contest name, no QSO falls in the range or the
 // header sets an unknown or a claimed-score key.
 EdiExport BuildEdiExport(std::span<const QsoRecord> qsos, std::span<const MasterRecord> masters,

@@ -289,7 +289,7 @@ void LogEditScreen::Button1Click() {
     // The QSO and its master record are read again under the log's lock: what another
     // station changed since this dialog opened is shown, never overwritten unseen. The
     // operator's second "&OK" then writes this dialog's version over it.
-    LogTransaction change(target_.paths);
+    LogTransaction change(target_.paths);  // Edit in store/log_changes.h
     QsoRecord onDisk;
     const bool found = change.ReadQso(recordIndex_, onDisk);
     if (found && !SameRecord(onDisk, openedQso_)) {

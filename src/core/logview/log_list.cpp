@@ -166,7 +166,7 @@ void LogList::LineClick(int line) {
 void LogList::ToggleQslAn() {
     // Under the lock, the mark flipped on the record as the file holds it now, so another
     // station's correction of the same QSO stays; the record's rewrite is journaled.
-    LogTransaction change(target_.paths);
+    LogTransaction change(target_.paths);  // QSL mark in store/log_changes.h
     const std::int32_t index =
         target_.editIndex == 0 ? change.QsoCount() - 1 : target_.editIndex - 1;
     QsoRecord q = target_.currentQso;

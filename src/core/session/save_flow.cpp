@@ -58,7 +58,7 @@ void MainWindow::CreateLog() {
     // The master record, the QSO and its index entry go in as one change under the log's
     // lock; the numbers come from the files as they are now, so a contact another station
     // saved meanwhile is counted, and nothing on screen changes until the change is done.
-    LogTransaction change(paths_);
+    LogTransaction change(paths_);  // Save in store/log_changes.h
     MasterRecord m{};
     std::uint8_t variant = 0;
     std::int32_t masterNumber = 0;

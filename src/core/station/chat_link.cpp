@@ -118,10 +118,19 @@ void ChatLink::Publish(bool inChat, std::string message, int retryMs) {
     ++status_.serial;
 }
 
+struct ChatLink::Conversation {
+    SpotStream stream;
+    Phase phase = Phase::Login;
+    // Inside a user list: its lines come one by one and replace the last list at its end.
+    bool collecting = false;
+    std::vector<ChatUser> list;
+    std::chrono::steady_clock::time_point nextUserList = std::chrono::steady_clock::now();
+    std::string bytes;
+    std::string reason;  // of the last failed call
+};
+
 void ChatLink::Run(std::stop_token stop) {
-    using Clock = std::chrono::steady_clock;
     int retryMs = settings_.firstRetryMs;
-    const std::string room = ChatRoomName(settings_.room);
     while (!stop.stop_requested()) {
         TcpClient client;
         std::string reason;
@@ -130,113 +139,7 @@ void ChatLink::Run(std::stop_token stop) {
             ended = "Chat " + where_ + Cp1252FromUtf8(" nicht erreichbar: ") + reason;
         } else {
             Publish(false, "Chat verbunden: " + where_ + ", Anmeldung …");
-            SpotStream stream;
-            Phase phase = Phase::Login;
-            bool collecting = false;
-            std::vector<ChatUser> list;
-            auto nextUserList = Clock::now();
-            std::string bytes;
-            const auto answer = [&](const std::string& text, Phase next) {
-                // A short pause: the server refuses answers that run ahead of its prompts.
-                std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, stop, std::chrono::milliseconds(kAnswerPauseMs),
-                               [] { return false; });
-                lock.unlock();
-                phase = next;
-                return client.Send(text + "\r\n", reason);
-            };
-            while (!stop.stop_requested() && ended.empty()) {
-                const TcpClient::Read r = client.Receive(bytes, kReadSliceMs, reason);
-                if (r == TcpClient::Read::Closed || r == TcpClient::Read::Failed) {
-                    if (phase != Phase::Login && phase != Phase::InChat) {
-                        ended = "Anmeldung am Chat abgelehnt (Rufzeichen oder Passwort?)";
-                    } else if (r == TcpClient::Read::Closed) {
-                        ended = "Chat hat die Verbindung beendet";
-                    } else {
-                        ended = "Verbindung zum Chat unterbrochen: " + reason;
-                    }
-                    break;
-                }
-                SpotStream::Output out;
-                if (r == TcpClient::Read::Data) {
-                    stream.Feed(bytes, out);
-                }
-                bool sendFailed = false;
-                const std::string& pending = stream.Pending();
-                if (phase == Phase::Login && PromptFor(pending, "LOGIN")) {
-                    stream.EndPrompt(out);
-                    sendFailed = !answer(settings_.call, Phase::Password);
-                } else if (phase == Phase::Password && PromptFor(pending, "PASSWORD")) {
-                    stream.EndPrompt(out);
-                    sendFailed = !answer(password_, Phase::Room);
-                } else if ((phase == Phase::Room || phase == Phase::Entering) &&
-                           PromptFor(pending, "LOGIN")) {
-                    ended = "Anmeldung am Chat abgelehnt (Rufzeichen oder Passwort?)";
-                } else if (phase == Phase::Room && PromptFor(pending, "CHOICE")) {
-                    stream.EndPrompt(out);
-                    sendFailed = !answer(std::to_string(settings_.room), Phase::Entering);
-                } else if (!pending.empty() &&
-                           ParseChatLine(pending).kind == ChatLine::Kind::Prompt) {
-                    stream.EndPrompt(out);
-                }
-                if (sendFailed) {
-                    ended = "Verbindung zum Chat unterbrochen: " + reason;
-                    break;
-                }
-                std::vector<ChatMessage> messages;
-                for (const std::string& text : out.lines) {
-                    const ChatLine line = ParseChatLine(text);
-                    if (line.kind == ChatLine::Kind::User) {
-                        if (!collecting) {
-                            list.clear();
-                        }
-                        collecting = true;
-                        list.push_back(line.user);
-                        continue;
-                    }
-                    if (collecting) {
-                        collecting = false;
-                        std::lock_guard lock(mutex_);
-                        users_ = list;
-                        ++usersSerial_;
-                    }
-                    if (line.kind == ChatLine::Kind::Prompt && phase == Phase::Entering) {
-                        phase = Phase::InChat;
-                        retryMs = settings_.firstRetryMs;
-                        Publish(true, "Im Chat " + room + " als " + settings_.call);
-                    } else if (line.kind == ChatLine::Kind::Message) {
-                        messages.push_back(line.message);
-                    }
-                }
-                if (!messages.empty()) {
-                    std::lock_guard lock(mutex_);
-                    for (ChatMessage& m : messages) {
-                        messages_.push_back(std::move(m));
-                    }
-                    if (messages_.size() > kMaxQueued) {
-                        messages_.erase(messages_.begin(),
-                                        messages_.end() - static_cast<std::ptrdiff_t>(kMaxQueued));
-                    }
-                }
-                if (phase != Phase::InChat) {
-                    continue;
-                }
-                std::deque<std::string> lines;
-                {
-                    std::lock_guard lock(mutex_);
-                    lines.swap(outgoing_);
-                }
-                if (Clock::now() >= nextUserList) {
-                    lines.push_back("/SH US");
-                    nextUserList = Clock::now() + std::chrono::milliseconds(settings_.userListMs);
-                }
-                for (const std::string& line : lines) {
-                    if (!client.Send(line + "\r\n", reason)) {
-                        ended = "Verbindung zum Chat unterbrochen: " + reason;
-                        break;
-                    }
-                }
-            }
+            ended = Converse(client, stop, retryMs);
         }
         if (stop.stop_requested()) {
             return;
@@ -250,6 +153,125 @@ void ChatLink::Run(std::stop_token stop) {
         }
         retryMs = std::min(retryMs * 2, kMaxRetryMs);
     }
+}
+
+std::string ChatLink::Converse(TcpClient& client, std::stop_token stop, int& retryMs) {
+    Conversation c;
+    std::string ended;
+    while (!stop.stop_requested() && ended.empty()) {
+        const TcpClient::Read r = client.Receive(c.bytes, kReadSliceMs, c.reason);
+        if (r == TcpClient::Read::Closed || r == TcpClient::Read::Failed) {
+            if (c.phase != Phase::Login && c.phase != Phase::InChat) {
+                return "Anmeldung am Chat abgelehnt (Rufzeichen oder Passwort?)";
+            }
+            if (r == TcpClient::Read::Closed) {
+                return "Chat hat die Verbindung beendet";
+            }
+            return "Verbindung zum Chat unterbrochen: " + c.reason;
+        }
+        SpotStream::Output out;
+        if (r == TcpClient::Read::Data) {
+            c.stream.Feed(c.bytes, out);
+        }
+        if (!AnswerPrompt(c, client, stop, out, ended)) {
+            return "Verbindung zum Chat unterbrochen: " + c.reason;
+        }
+        TakeLines(c, out, retryMs);
+        if (c.phase == Phase::InChat && !SendQueued(c, client)) {
+            return "Verbindung zum Chat unterbrochen: " + c.reason;
+        }
+    }
+    return ended;
+}
+
+bool ChatLink::AnswerPrompt(Conversation& c, TcpClient& client, std::stop_token stop,
+                            SpotStream::Output& out, std::string& ended) {
+    const auto answer = [&](const std::string& text, Phase next) {
+        // A short pause: the server refuses answers that run ahead of its prompts.
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, stop, std::chrono::milliseconds(kAnswerPauseMs),
+                       [] { return false; });
+        lock.unlock();
+        c.phase = next;
+        return client.Send(text + "\r\n", c.reason);
+    };
+    const std::string& pending = c.stream.Pending();
+    if (c.phase == Phase::Login && PromptFor(pending, "LOGIN")) {
+        c.stream.EndPrompt(out);
+        return answer(settings_.call, Phase::Password);
+    }
+    if (c.phase == Phase::Password && PromptFor(pending, "PASSWORD")) {
+        c.stream.EndPrompt(out);
+        return answer(password_, Phase::Room);
+    }
+    if ((c.phase == Phase::Room || c.phase == Phase::Entering) && PromptFor(pending, "LOGIN")) {
+        // Asked to log in again: the server did not take the call or the password.
+        ended = "Anmeldung am Chat abgelehnt (Rufzeichen oder Passwort?)";
+    } else if (c.phase == Phase::Room && PromptFor(pending, "CHOICE")) {
+        c.stream.EndPrompt(out);
+        return answer(std::to_string(settings_.room), Phase::Entering);
+    } else if (!pending.empty() && ParseChatLine(pending).kind == ChatLine::Kind::Prompt) {
+        c.stream.EndPrompt(out);
+    }
+    return true;
+}
+
+void ChatLink::TakeLines(Conversation& c, const SpotStream::Output& out, int& retryMs) {
+    std::vector<ChatMessage> messages;
+    for (const std::string& text : out.lines) {
+        const ChatLine line = ParseChatLine(text);
+        if (line.kind == ChatLine::Kind::User) {
+            if (!c.collecting) {
+                c.list.clear();
+            }
+            c.collecting = true;
+            c.list.push_back(line.user);
+            continue;
+        }
+        if (c.collecting) {
+            c.collecting = false;
+            std::lock_guard lock(mutex_);
+            users_ = c.list;
+            ++usersSerial_;
+        }
+        if (line.kind == ChatLine::Kind::Prompt && c.phase == Phase::Entering) {
+            c.phase = Phase::InChat;
+            retryMs = settings_.firstRetryMs;
+            Publish(true, "Im Chat " + ChatRoomName(settings_.room) + " als " + settings_.call);
+        } else if (line.kind == ChatLine::Kind::Message) {
+            messages.push_back(line.message);
+        }
+    }
+    if (messages.empty()) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    for (ChatMessage& m : messages) {
+        messages_.push_back(std::move(m));
+    }
+    if (messages_.size() > kMaxQueued) {
+        messages_.erase(messages_.begin(),
+                        messages_.end() - static_cast<std::ptrdiff_t>(kMaxQueued));
+    }
+}
+
+bool ChatLink::SendQueued(Conversation& c, TcpClient& client) {
+    std::deque<std::string> lines;
+    {
+        std::lock_guard lock(mutex_);
+        lines.swap(outgoing_);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= c.nextUserList) {
+        lines.push_back("/SH US");
+        c.nextUserList = now + std::chrono::milliseconds(settings_.userListMs);
+    }
+    for (const std::string& line : lines) {
+        if (!client.Send(line + "\r\n", c.reason)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kestrel

@@ -21,6 +21,8 @@
 
 namespace kestrel {
 
+class TcpClient;
+
 inline constexpr const char* kChatSection = "Chat";
 
 struct ChatSettings {
@@ -61,7 +63,21 @@ class ChatLink {
     [[nodiscard]] ChatStatus Status() const;
 
   private:
+    // The state of one connection, from the log-in to its end.
+    struct Conversation;
+
     void Run(std::stop_token stop);
+    // Talks to the server until the connection ends or stop; returns why it ended (empty
+    // when stopped).
+    std::string Converse(TcpClient& client, std::stop_token stop, int& retryMs);
+    // Answers the log-in prompt pending in c's stream; false when the answer could not be
+    // sent. A log-in the server refuses sets ended.
+    bool AnswerPrompt(Conversation& c, TcpClient& client, std::stop_token stop,
+                      SpotStream::Output& out, std::string& ended);
+    // Takes the user lists and messages of the lines read; entering the room resets retryMs.
+    void TakeLines(Conversation& c, const SpotStream::Output& out, int& retryMs);
+    // Sends the queued lines and, when due, the request for the user list; false on failure.
+    bool SendQueued(Conversation& c, TcpClient& client);
     void Publish(bool inChat, std::string message, int retryMs = 0);
 
     ChatSettings settings_;

@@ -129,7 +129,7 @@ void ContestDesk::QsoAppended(LogTransaction& change, std::int32_t index, const 
     if (!receivedText_.empty()) {
         extras.fields["SRX_STRING"] = receivedText_;
     }
-    AppendQsoExtras(change.Paths(), index, qso, extras);
+    AppendQsoExtras(change.Paths(), index, qso, extras);  // Sidecar append, log_changes.h
 }
 
 void ContestDesk::QsoSaved(const QsoRecord& qso) {

@@ -198,7 +198,7 @@ std::vector<LoggedDigitalContact> DigitalLogbook::Save(const LogPaths& log,
         RefuseWithoutOwnCall(settings.myCall);
         std::optional<LogTransaction> opened;
         try {
-            opened.emplace(log);
+            opened.emplace(log);  // Save from WSJT-X in store/log_changes.h
         } catch (const LogBusyError&) {
             return busy();
         }

@@ -3,6 +3,8 @@
 // window alone.
 
 #include "core/station/rig_follower.h"
+
+#include <algorithm>
 #include "../session/session_fixture.h"
 #include "core/station/contest_desk.h"
 
@@ -84,6 +86,16 @@ TEST_F(RigFollowerTest, DialMovedToAnotherBandRunsTheBandChange) {
     EXPECT_EQ(desk.View().serialText, "Contest Aktivitaet - Nr. gesendet: 001");
     Rig(144.3e6, "USB");
     EXPECT_EQ(desk.View().serialText, "Contest Aktivitaet - Nr. gesendet: 002");
+
+    // A band picked by hand stays while the dial stays; moving the dial replaces it.
+    const std::vector<std::string>& bands = window->view.qrgBox.items;
+    window->QRGboxChange(
+        static_cast<int>(std::find(bands.begin(), bands.end(), "70cm") - bands.begin()));
+    ASSERT_EQ(window->view.qrgBox.Text(), "70cm");
+    Rig(144.3e6, "USB");
+    EXPECT_EQ(window->view.qrgBox.Text(), "70cm");
+    Rig(50.2e6, "USB");
+    EXPECT_EQ(window->view.qrgBox.Text(), "6m");
     window->contest = nullptr;
 }
 
