@@ -87,7 +87,7 @@ void WsjtxPanel::Poll() {
         try {
             for (const LoggedDigitalContact& logged :
                  book_.SaveWaiting(model_.Paths(), model_.Settings())) {
-                ShowLoggedContact(model_, logged);
+                model_.ShowQsoSavedBeside(logged.qso, logged.recordNumber, logged.countBefore);
                 highlighter_.Add(logged.qso);
             }
             failure_.clear();

@@ -9,6 +9,7 @@
 #include "core/store/log_transaction.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
+#include "support/change_in_progress.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -123,8 +124,9 @@ TEST_F(CliCheck, AJournalOfAnImportIntoANewLogLeavesThisLogAlone) {
         QsoRecord q{};
         q.call = "SP1AAA";
         change.AppendQso(q);
-        change.WriteAhead();
-        journal = ReadBytes(JournalPathOf(fresh));
+        test::CommitPausedAt(
+            change, IoCall::Write, fresh.logPath, [&] { journal = ReadBytes(JournalPathOf(fresh)); },
+            test::AfterPause::Fail);
     }
     const std::string qsos = ReadBytes(log.logPath);
     const std::string index = ReadBytes(log.lidPath);

@@ -50,8 +50,8 @@ struct ImportSummary {
     bool cancelled = false;                 // the progress callback stopped it; nothing written
 };
 
-// Called while the import is planned with the records done and the total; returning false
-// cancels the import, and nothing of it stays in the log.
+// Called while the import is planned with the bytes of the file dealt with and the file's
+// size; returning false cancels the import, and nothing of it stays in the log.
 using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The log's state the planning needs, and what it adds to it.
@@ -67,27 +67,20 @@ ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> ex
                           std::span<const MasterRecord> existingMasters,
                           const StationSettings& station, const ImportProgress& progress = {});
 
-// Appends the plan to the log: refuses with LimitError before writing when a file would pass
-// 65,536 records; writes masters, QSOs and index entries in one go and flushes each file once.
-// On any failure the three files get back their exact former bytes, and the error propagates.
+// Appends the plan to the log in one change: refuses with LimitError before writing when a file
+// would pass 65,536 records; writes masters, QSOs and index entries in one go and flushes each
+// file once. On any failure the three files get back their exact former bytes, and the error
+// propagates.
 void CommitImport(const LogPaths& log, const ImportPlan& plan);
 
-// Reads the file, plans and commits. Throws IoError when the file cannot be read. A file of
-// many QSOs is written into the log while it is read, inside the one change: a failure, a
-// cancel or a refusal at the end puts the files back as they were.
+// Reads the file whole, parses it once, plans the import and commits it in one change. Throws
+// IoError when the file cannot be read, or is larger than any exchange file of a whole log
+// (over 1 GiB, refused before it is read).
 ImportSummary ImportAdifFile(const LogPaths& log, const StationSettings& station,
                              const std::string& path, const ImportProgress& progress = {});
-// The same for a file's bytes as source gives them (size: the file's), read piece by piece.
-ImportSummary ImportAdifFrom(const LogPaths& log, const StationSettings& station,
-                             AdifByteSource& source, std::size_t size,
-                             const ImportProgress& progress = {});
 // The same for content already in memory.
 ImportSummary ImportAdif(const LogPaths& log, const StationSettings& station,
                          std::string_view content, const ImportProgress& progress = {});
-
-// How many planned QSOs an import holds before it writes them into the log's files and reads
-// on (a megabyte of them; tests make it small). Returns the previous value.
-std::size_t SetImportWriteAhead(std::size_t qsos);
 
 // The summary as German lines for the operator (Windows-1252).
 std::vector<std::string> FormatImportSummary(const ImportSummary& summary);

@@ -5,8 +5,9 @@
 // checked before it is used.
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,12 +32,9 @@ struct AdifChangedText {
 
 struct AdifRecord {
     std::size_t number = 0;  // 1-based position among the file's records
+    std::size_t end = 0;     // the offset in the file just after the record
     std::span<const AdifField> fields;
     std::vector<AdifChangedText> changed;
-    // For a sink that keeps the record: the text the reader read it from, which holds most of
-    // its fields' names and values (the others are in memory of the reader's own, used again
-    // for the next record); empty when not known.
-    std::string_view source;
 
     // The value of the first field of that (upper-case) name; nullptr when the record has none.
     [[nodiscard]] const std::string_view* Find(std::string_view upperName) const;
@@ -44,62 +42,31 @@ struct AdifRecord {
     [[nodiscard]] std::string_view Get(std::string_view upperName) const;
 };
 
-// The names and values of a document's fields and the field lists of its records, in blocks
-// that never move: a file of a whole log has over a million fields, and a string or a list
-// of their own each would cost more than reading the file.
+// What a document's fields point into: the file's bytes, and the texts the reader had to make
+// (upper-case names, text converted from UTF-8, XML with its references decoded).
 class AdifText {
   public:
-    AdifText() = default;
-    // fieldBlock: how many fields the first block of them holds.
-    explicit AdifText(std::size_t fieldBlock) : firstFieldBlock_(fieldBlock) {}
+    explicit AdifText(std::string bytes) : source(std::move(bytes)) {}
     AdifText(const AdifText&) = delete;
     AdifText& operator=(const AdifText&) = delete;
 
-    // The file's bytes, when the document took them over; fields may point into them.
+    // The file's bytes; the reader puts a text it converts to Windows-1252 where the text
+    // stood (it never grows), so a field's value may differ from the file there.
     std::string source;
+    // Every field of every record, in file order; the records' spans point into it.
+    std::vector<AdifField> fields;
 
-    // A lasting copy of the bytes.
-    std::string_view Keep(std::string_view bytes);
-    // The same with a to z as A to Z.
-    std::string_view KeepUpper(std::string_view bytes);
-    // A lasting copy that Rewind keeps too, for the few names a reader reuses.
-    std::string_view KeepName(std::string_view bytes);
-
-    // Adds a field to the record being read.
-    void AddField(std::string_view name, std::string_view value) {
-        if (open_ == fieldRoom_) {
-            NewFieldBlock();
-        }
-        fields_[open_++] = {name, value};
-    }
-    [[nodiscard]] std::size_t OpenFieldCount() const { return open_; }
-    // Forgets the fields of the record being read.
-    void DropOpenFields() { open_ = 0; }
-    // The fields of the record being read, which is complete; the next field begins another.
-    std::span<const AdifField> CloseRecord();
-    // Forgets every field and text kept so far and reuses their room: for a reader that hands
-    // on one record at a time.
-    void Rewind();
+    // A lasting copy of text.
+    std::string_view Keep(std::string text) { return made_.emplace_back(std::move(text)); }
+    // name in upper case (a to z as A to Z): name itself when it is, else kept once for all
+    // fields of that name. name lies in source.
+    std::string_view UpperName(std::string_view name);
+    // A name the reader made, kept once for all fields of that name.
+    std::string_view Name(const std::string& name);
 
   private:
-    char* Room(std::size_t size);
-    void NewFieldBlock();
-
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* block_ = nullptr;  // the block texts go into, of kBlock bytes
-    char* free_ = nullptr;
-    std::size_t left_ = 0;
-
-    std::deque<std::string> names_;
-
-    // A document of a whole log has a million fields; a reader of single records needs the
-    // room for one.
-    std::size_t firstFieldBlock_ = std::size_t{1} << 16;
-    std::vector<std::unique_ptr<AdifField[]>> fieldBlocks_;
-    std::size_t fieldBlockSize_ = 0;  // of the last one
-    AdifField* fields_ = nullptr;     // the open record's first field
-    std::size_t open_ = 0;            // fields of the open record
-    std::size_t fieldRoom_ = 0;       // fields that fit from fields_ on
+    std::deque<std::string> made_;
+    std::map<std::string, std::string, std::less<>> names_;
 };
 
 struct AdifDocument {
@@ -119,47 +86,17 @@ AdifFormat DetectAdifFormat(std::string_view content);
 AdifDocument ParseAdi(std::string_view content);
 // ADX: the RECORD elements below RECORDS; UTF-8.
 AdifDocument ParseAdx(std::string_view content);
-// By DetectAdifFormat.
+// By DetectAdifFormat. The document keeps a copy of content.
 AdifDocument ParseAdif(std::string_view content);
+// The same, taking the bytes over instead of copying them.
+AdifDocument ParseAdifBytes(std::string content);
 
-// Takes the records of a file one at a time, as the reader completes them.
-class AdifRecordSink {
-  public:
-    virtual ~AdifRecordSink() = default;
-    // The record's fields are valid during this call only, but for the texts that lie in
-    // record.source: those stay until Reusing is called for that text. False stops the reading.
-    virtual bool Take(const AdifRecord& record) = 0;
-    // The memory of text, which records taken before may point into (AdifRecord::source), is
-    // used again or freed once this returns: a sink that kept such texts lets them go first.
-    virtual void Reusing(std::string_view /*text*/) {}
-    // Whether the sink can forget the records it took (StartOver).
-    [[nodiscard]] virtual bool CanStartOver() const { return false; }
-    // Forgets every record taken so far: the reader hands them on again from the first, read
-    // as Windows-1252 after all (an ADI file read piece by piece as UTF-8 that turns out not to
-    // be UTF-8 further on).
-    virtual void StartOver() {}
-};
-
-// Reads content as ParseAdif does, handing each record to sink instead of keeping it: a file
-// of a whole log then takes no more memory than its bytes and one record. The result holds
-// the format and the problems (up to where the sink stopped), and no records.
-AdifDocument ReadAdifRecords(std::string_view content, AdifRecordSink& sink);
-
-// A file's bytes, as a reader asks for them piece by piece.
-class AdifByteSource {
-  public:
-    virtual ~AdifByteSource() = default;
-    // Reads up to size bytes from offset on into data and returns how many there were: 0 at
-    // the end of the file. A failure throws.
-    virtual std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
-};
-
-// The same from a file read piece by piece (pieceSize bytes; more only for a record that does
-// not fit into one): a file of a whole log is never in memory as a whole, and the memory of
-// one piece is used again for the next. An ADI file is UTF-8 only when all of it is: for a
-// sink that can start over it is read as UTF-8 while its bytes so far are, and read again
-// from the start should it turn out otherwise; for any other sink it is checked first.
-AdifDocument ReadAdifRecords(AdifByteSource& source, AdifRecordSink& sink,
-                             std::size_t pieceSize = std::size_t{1} << 20);
+// Hands each record to take as soon as it is read, instead of keeping it: its fields point into
+// the bytes and stay valid for the call. A record is dealt with while its bytes are still in
+// the processor's cache, and a file of a whole log is never held as a million fields. take
+// returns false to stop the reading. The result holds the format, the problems up to there
+// and the bytes, but no records.
+using AdifRecordTaker = std::function<bool(const AdifRecord& record)>;
+AdifDocument ReadAdifRecords(std::string content, const AdifRecordTaker& take);
 
 }  // namespace kestrel

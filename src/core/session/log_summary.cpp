@@ -15,6 +15,21 @@ void MainWindow::PushSummaryLine(const std::string& line) {
     view.allLabel2 = line;
 }
 
+void MainWindow::ShowQsoSavedBeside(const QsoRecord& qso, std::int32_t recordNumber,
+                                    std::int32_t countBefore) {
+    const std::int32_t number = recordNumber + 1;
+    view.allLabel1 = view.allLabel2;
+    std::string line(1, ' ');
+    line += FormatSummaryLine(qso, static_cast<std::uint32_t>(number));
+    view.allLabel2 = std::move(line);
+    // The operator's next F12 then counts this contact as the window's own, not as one from
+    // another station.
+    if (state.nextQsoNumber - 1 == countBefore) {
+        state.nextQsoNumber = number + 1;
+        view.qso = std::to_string(state.nextQsoNumber);
+    }
+}
+
 void MainWindow::RefreshLogSummary() {
     std::int32_t count = 0;
     QsoRecord last{};

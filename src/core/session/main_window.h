@@ -172,6 +172,11 @@ class MainWindow {
 
     // --- summary display
     void RefreshLogSummary();
+    // A QSO another part of the program saved (a contact from WSJT-X) at recordNumber (from 0)
+    // into a log of countBefore QSOs: the summary lines move on and the next QSO number follows
+    // the log, as after F12; the entry fields stay as the operator left them.
+    void ShowQsoSavedBeside(const QsoRecord& qso, std::int32_t recordNumber,
+                            std::int32_t countBefore);
     void FillEntryFromPreviousQso(const QsoRecord& record);
 
     // --- log selection (log_switch.cpp)

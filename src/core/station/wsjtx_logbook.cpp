@@ -6,8 +6,6 @@
 #include "core/common/bands.h"
 #include "core/common/codepage.h"
 #include "core/geo/distance.h"
-#include "core/logview/line_format.h"
-#include "core/session/main_window.h"
 #include "core/store/journal.h"
 #include "core/store/log_limits.h"
 #include "core/store/log_transaction.h"
@@ -248,22 +246,6 @@ std::vector<LoggedDigitalContact> DigitalLogbook::Save(const LogPaths& log,
         saved.push_back(std::move(out));
     }
     return saved;
-}
-
-void ShowLoggedContact(MainWindow& window, const LoggedDigitalContact& logged) {
-    MainWindowView& v = window.view;
-    LoggingState& s = window.state;
-    const std::int32_t number = static_cast<std::int32_t>(logged.recordNumber) + 1;
-    v.allLabel1 = v.allLabel2;
-    std::string line(1, ' ');
-    line += FormatSummaryLine(logged.qso, static_cast<std::uint32_t>(number));
-    v.allLabel2 = std::move(line);
-    // The operator's next F12 then counts this contact as the window's own, not as one from
-    // another station.
-    if (s.nextQsoNumber - 1 == logged.countBefore) {
-        s.nextQsoNumber = number + 1;
-        v.qso = std::to_string(s.nextQsoNumber);
-    }
 }
 
 }  // namespace kestrel

@@ -21,8 +21,6 @@
 
 namespace kestrel {
 
-class MainWindow;
-
 struct LoggedDigitalContact {
     QsoRecord qso{};
     std::uint16_t recordNumber = 0;
@@ -68,9 +66,5 @@ class DigitalLogbook {
     std::deque<DigitalContact> waiting_;
     std::string note_;
 };
-
-// The main window's display after a contact came in: the summary lines move on and the next
-// QSO number follows the log, as after F12; the entry fields stay as the operator left them.
-void ShowLoggedContact(MainWindow& window, const LoggedDigitalContact& logged);
 
 }  // namespace kestrel

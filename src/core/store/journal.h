@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/common/errors.h"
+#include "core/store/log_lock.h"
 #include "core/store/log_paths.h"
 
 namespace kestrel {
@@ -97,59 +98,9 @@ void RollBack(const LogPaths& log, const JournalImage& image);
 // Removes the journal and flushes its folder, so the removal survives a power cut.
 void RemoveJournal(const std::string& path);
 
-// Another station holds the log's lock for longer than a save may wait.
-class LogBusyError : public KestrelError {
-public:
-    LogBusyError();
-};
-
 // The line added below the message of a change that failed half-way: whether the log is as
 // it was, or will be put back at its next opening.
 std::string ChangeOutcomeLine(bool rolledBack);
-
-// A change in progress lost its lock: the file it was held on was removed or replaced.
-class LockLostError : public KestrelError {
-public:
-    explicit LockLostError(const std::string& path);
-};
-
-// Advisory record locks (fcntl, on the open file, so that no other open or close of the same
-// file in this process drops them): on the lock file, and on a byte range of the QSO file far
-// beyond any record. Removing a lock file that looks stale does not let a second writer in
-// while the QSO file exists, as removing that would mean removing the log. Network file systems
-// carry these locks between computers, which is what lets several stations log into one log on
-// a share.
-class LogLock {
-public:
-    // Waits up to the lock wait time, then throws LogBusyError.
-    static LogLock Acquire(const LogPaths& log);
-    // Nothing when another process holds the lock right now.
-    static std::optional<LogLock> TryAcquire(const LogPaths& log);
-
-    // Takes the range lock on the QSO file, which a change has just created; LogBusyError when
-    // another holds it (a writer that came in through a removed lock file).
-    void HoldLogFile(const LogPaths& log);
-    // Lets go of the QSO file's lock after a rollback removed the file this change created.
-    void ReleaseLogFile();
-    // Throws LockLostError unless the files locked are still the ones at their paths.
-    void Verify(const LogPaths& log) const;
-
-    LogLock(LogLock&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), logFd_(std::exchange(other.logFd_, -1)) {}
-    LogLock& operator=(LogLock&&) = delete;
-    LogLock(const LogLock&) = delete;
-    LogLock& operator=(const LogLock&) = delete;
-    ~LogLock();
-
-private:
-    LogLock(int fd, int logFd) : fd_(fd), logFd_(logFd) {}
-    int fd_ = -1;     // the lock file
-    int logFd_ = -1;  // the QSO file, when it existed or the change created it
-};
-
-// How long a writer waits for another station's change to finish (a few seconds by default;
-// tests shorten it). Returns the previous value.
-std::chrono::milliseconds SetLockWait(std::chrono::milliseconds wait);
 
 // What opening a log found and did about a journal left behind.
 enum class Recovery { Nothing, RolledBack, TornJournalRemoved, Busy };

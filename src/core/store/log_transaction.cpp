@@ -227,7 +227,7 @@ bool LogTransaction::NeedsJournal() const {
     return writes > 1;
 }
 
-JournalImage LogTransaction::BuildJournal(bool withTails) const {
+JournalImage LogTransaction::BuildJournal() const {
     JournalImage image;
     for (std::size_t f = 0; f < kLogFileCount; ++f) {
         const FileState& fs = files_[f];
@@ -237,12 +237,7 @@ JournalImage LogTransaction::BuildJournal(bool withTails) const {
         }
         // The old bytes of every range that a write or the cut destroys.
         std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-        const auto size = static_cast<std::int64_t>(kRecordSize[f]);
-        if (withTails && fs.oldSize % size != 0) {
-            // Appends begin at the partial record, which every write here lies beyond.
-            ranges.emplace_back(fs.oldSize / size * size, fs.oldSize);
-        }
-        for (const Write& w : withTails ? std::vector<Write>() : fs.writes) {
+        for (const Write& w : fs.writes) {
             const std::int64_t end = std::min(fs.oldSize, w.offset + static_cast<std::int64_t>(w.Bytes().size()));
             if (w.offset < end) {
                 ranges.emplace_back(w.offset, end);
@@ -411,7 +406,7 @@ bool LogTransaction::Undo() noexcept {
     try {
         RollBack(log_, journal_);
         if (files_[static_cast<std::size_t>(LogFile::Qso)].oldSize < 0) {
-            // The QSO file is gone with the lock on it; a write ahead again creates it anew.
+            // The QSO file this change created is gone, and the lock held on it with it.
             lock_.ReleaseLogFile();
         }
         RemoveJournal(JournalPathOf(log_));
@@ -421,50 +416,6 @@ bool LogTransaction::Undo() noexcept {
     }
 }
 
-void LogTransaction::RefuseAllButAppends() const {
-    // The journal of a change written ahead holds the old sizes and partial tails only: a
-    // rewrite or a cut of older bytes could not be put back.
-    for (std::size_t f = 0; f < kLogFileCount; ++f) {
-        const FileState& fs = files_[f];
-        const auto size = static_cast<std::int64_t>(kRecordSize[f]);
-        const std::int64_t appendsFrom = std::max<std::int64_t>(fs.oldSize, 0) / size * size;
-        if (fs.truncated || std::any_of(fs.writes.begin(), fs.writes.end(), [&](const Write& w) {
-                return w.offset < appendsFrom;
-            })) {
-            throw std::logic_error("only appends are written ahead");
-        }
-    }
-}
-
-void LogTransaction::WriteAhead() {
-    RefuseAllButAppends();
-    if (!journalWritten_) {
-        journal_ = BuildJournal(true);
-        StartJournal();
-    }
-    RunOrUndo(
-        [&] {
-            lock_.Verify(log_);  // (8)
-            WritePlanned();
-        },
-        [&] { return Undo(); });
-    if (durability_ == Durability::Synced) {
-        // The disk writes these while the change goes on; the flushes at the end wait for less.
-        for (RecordFile& f : open_) {
-            f.StartWriteback();
-        }
-    }
-}
-
-bool LogTransaction::RollBackWrittenAhead() {
-    for (FileState& fs : files_) {
-        fs.writes.clear();
-        fs.truncated = false;
-        fs.newSize = fs.oldSize;
-    }
-    return !journalWritten_ || Undo();
-}
-
 LogTransaction::~LogTransaction() {
     if (journalWritten_) {
         Undo();
@@ -472,25 +423,21 @@ LogTransaction::~LogTransaction() {
 }
 
 void LogTransaction::Commit() {
-    bool any = journalWritten_;
+    bool any = false;
     for (const FileState& fs : files_) {
         any = any || !fs.writes.empty() || fs.truncated;
     }
     if (!any) {
         return;
     }
-    if (!journalWritten_ && !NeedsJournal()) {
+    if (!NeedsJournal()) {
         OpenPlannedFiles();  // (3) (8)
         Apply();
         return;
     }
     const std::string journalPath = JournalPathOf(log_);
-    if (journalWritten_) {
-        RefuseAllButAppends();
-    } else {
-        journal_ = BuildJournal();
-        StartJournal();
-    }
+    journal_ = BuildJournal();
+    StartJournal();
     RunOrUndo(
         [&] {
             lock_.Verify(log_);  // (8)

@@ -3,9 +3,8 @@
 // log's lock, rolls back a change left unfinished, and reads the counts afresh, so every
 // number it hands out (QSO number, master record number) is what the files hold now, also
 // when another station logged in between. Writes are collected and done by Commit: journal
-// first, then the record files, each flushed once, then the journal removed. A change too
-// large to collect writes its appends ahead (WriteAhead), the journal first all the same. A
-// transaction destroyed without Commit leaves the files as they were.
+// first, then the record files, each flushed once, then the journal removed. A transaction
+// destroyed without Commit leaves the files as they were.
 //
 // The rules every change keeps; each line that enforces one carries its number:
 //  (1) The lock is taken before any count is read, and counts are read afresh under it.
@@ -84,16 +83,6 @@ public:
     // next opening puts them back, and it does.
     void Commit();
 
-    // Does the appends planned so far now, for a change too large to hold until Commit (an
-    // import of a whole log): the first call writes and flushes the journal, which then
-    // covers any further appends too; records given borrowed may change after the call. Only
-    // appends may be planned (no rewrite, no cut). Commit finishes the change; without it the
-    // files are put back (by RollBackWrittenAhead, else when the transaction ends). A failure
-    // puts the files back as Commit's does.
-    void WriteAhead();
-    // Puts back what WriteAhead wrote and forgets what is planned, so the log is as before the
-    // change; false when that failed and the next opening of the log does it.
-    bool RollBackWrittenAhead();
     ~LogTransaction();
     LogTransaction(const LogTransaction&) = delete;
     LogTransaction& operator=(const LogTransaction&) = delete;
@@ -125,14 +114,11 @@ private:
     std::int64_t AppendRecords(LogFile file, const void* data, std::size_t recordSize,
                                std::size_t count, bool borrow = false);
     [[nodiscard]] bool NeedsJournal() const;
-    // withTails: also the old bytes of every partial record an append may overwrite.
-    JournalImage BuildJournal(bool withTails = false) const;
+    JournalImage BuildJournal() const;
     void StartJournal();
     // Opens every file the planned writes go to, and takes the QSO file's lock if this change
     // creates it; on failure removes what it created and leaves the files as they were.
     void OpenPlannedFiles();
-    // Throws std::logic_error when anything but appends is planned (a change written ahead).
-    void RefuseAllButAppends() const;
     // Writes the planned writes to their files, opened once for the change, and forgets them.
     void WritePlanned();
     void Apply();
@@ -147,7 +133,7 @@ private:
     // The files written so far, in the order first written.
     std::vector<RecordFile> open_;
     JournalImage journal_;
-    bool journalWritten_ = false;  // by WriteAhead, and not yet removed
+    bool journalWritten_ = false;  // by this change, and not yet removed
 };
 
 }  // namespace kestrel

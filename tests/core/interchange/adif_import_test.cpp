@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
@@ -350,11 +349,15 @@ TEST_F(Import, CancellingInTheProgressWritesNothing) {
         file += Qso("W" + std::to_string(i) + "AA", "20260502", "1000") + "<EOR>";
     }
     std::size_t calls = 0;
+    std::size_t last = 0;
     const ImportSummary s =
         ImportAdif(log, station, file, [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, 1000u);
+            // Bytes of the file, known from the start: no counting pass before the planning.
+            EXPECT_EQ(total, file.size());
+            EXPECT_GE(done, last);
+            last = done;
             ++calls;
-            return done < 500;
+            return done < file.size() / 2;
         });
     EXPECT_TRUE(s.cancelled);
     EXPECT_EQ(s.imported, 0u);
@@ -389,18 +392,13 @@ TEST_F(Import, AFileOver1GiBIsRefusedBeforeItIsRead) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-// A large import is written into the files while the file is still read; it stays one change:
-// the same bytes as written at once, and nothing of it after a refusal at the end, a cancel or
-// a failed write.
-TEST_F(Import, WrittenWhileReadItIsStillAllOrNothing) {
-    struct WriteAhead {
-        explicit WriteAhead(std::size_t qsos) : before(SetImportWriteAhead(qsos)) {}
-        ~WriteAhead() { SetImportWriteAhead(before); }
-        std::size_t before;
-    };
+// A large import is one change: a cancel half-way and a failed write at any point leave the
+// files as they were (partial records at their ends included), and a log that cannot take all
+// of it takes none.
+TEST_F(Import, ALargeImportIsAllOrNothing) {
     std::string file = "<EOH>";
     for (int i = 0; i < 600; ++i) {
-        // Stations come back in later pieces, some with other master data.
+        // Stations come back, some with other master data.
         file += Qso("DL" + std::to_string(i % 7) + "AB", "20260502",
                     std::to_string(1000 + i / 60 * 100 + i % 60),
                     Field("NAME", i % 5 == 0 ? "Eva" : "Udo")) +
@@ -410,48 +408,33 @@ TEST_F(Import, WrittenWhileReadItIsStillAllOrNothing) {
     std::filesystem::resize_file(log.stdPath, std::filesystem::file_size(log.stdPath) + 7);
     WriteBytes(log.logPath, ReadBytes(log.logPath) + "PARTIAL");
     const std::string before = Snapshot();
-    const std::string qsosBefore = ReadBytes(log.logPath);
-    const std::string indexBefore = ReadBytes(log.lidPath);
-    const std::string mastersBefore = ReadBytes(log.stdPath);
-    const ImportSummary atOnce = ImportAdif(log, station, file);
-    const std::string after = Snapshot();
-    const auto restore = [&] {
-        WriteBytes(log.logPath, qsosBefore);
-        WriteBytes(log.lidPath, indexBefore);
-        WriteBytes(log.stdPath, mastersBefore);
-    };
-    for (const std::size_t qsos : {1, 3, 160}) {
-        const WriteAhead writeAhead(qsos);
-        restore();
-        const ImportSummary s = ImportAdif(log, station, file);
-        EXPECT_EQ(Snapshot(), after) << qsos;
-        EXPECT_EQ(FormatImportSummary(s), FormatImportSummary(atOnce)) << qsos;
 
-        // Cancelled half-way.
-        restore();
-        EXPECT_TRUE(ImportAdif(log, station, file, [](std::size_t done, std::size_t) {
-                        return done < 300;
-                    }).cancelled);
-        EXPECT_EQ(Snapshot(), before) << qsos;
+    EXPECT_TRUE(ImportAdif(log, station, file, [&](std::size_t done, std::size_t) {
+                    return done < file.size() / 2;
+                }).cancelled);
+    EXPECT_EQ(Snapshot(), before);
 
-        // A write fails after several pieces were written: they come out again.
-        restore();
+    // Every write of the change fails in turn, until there are no more to fail.
+    for (int failAt = 1;; ++failAt) {
         int writes = 0;
-        SetIoHook([&](IoCall call) { return call == IoCall::Write && ++writes == 7 ? EIO : 0; });
+        SetIoHook([&](IoCall call) { return call == IoCall::Write && ++writes == failAt ? EIO : 0; });
         try {
-            ImportAdif(log, station, file);
-            ADD_FAILURE() << qsos;
+            const ImportSummary s = ImportAdif(log, station, file);
+            SetIoHook({});
+            EXPECT_GT(failAt, 1);
+            EXPECT_EQ(s.imported, 600u);
+            break;
         } catch (const IoError& e) {
+            SetIoHook({});
             EXPECT_NE(Cp1252ToUtf8(e.what()).find("\nDas Log blieb unverändert."), std::string::npos)
                 << e.what();
         }
-        SetIoHook({});
-        EXPECT_EQ(Snapshot(), before) << qsos;
+        EXPECT_EQ(Snapshot(), before) << failAt;
         EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
+        ASSERT_LT(failAt, 50);
     }
 
-    // A log one QSO short of full: the first QSOs fit and are written, the whole does not.
-    const WriteAhead writeAhead(1);
+    // A log one QSO short of full: the first QSOs would fit, the whole does not.
     test::TempBaseDir full;
     const LogPaths nearlyFull = BuildLogPaths(full.Base(), station.myCall);
     WriteBytes(nearlyFull.logPath, "");
@@ -472,12 +455,9 @@ TEST_F(Import, WrittenWhileReadItIsStillAllOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(nearlyFull.lidPath));
 }
 
-// A file read piece by piece is taken for UTF-8 while it is; a Windows-1252 umlaut in its last
-// record, beyond the first piece, makes the import start again from the first record, read as
-// Windows-1252 as the whole file is: the same log and summary as from the file read at once,
-// with the QSOs written ahead from the first reading gone.
-TEST_F(Import, AFileThatIsNotUtf8AfterAllIsReadAgainAsWindows1252) {
-    const std::size_t was = SetImportWriteAhead(64);
+// A file is UTF-8 only when all of it is: a Windows-1252 umlaut in the last of several
+// thousand records makes the whole file Windows-1252, read from disk as from memory.
+TEST_F(Import, AFileIsUtf8OnlyWhenAllOfItIs) {
     std::string file = "<EOH>";
     for (int i = 0; i < 5000; ++i) {
         file += Qso("DL" + std::to_string(i) + "AB", "20260502", "1000",
@@ -485,118 +465,21 @@ TEST_F(Import, AFileThatIsNotUtf8AfterAllIsReadAgainAsWindows1252) {
                 "<EOR>";
     }
     file += Qso("DL1CP", "20260502", "1000", Field("QTH", "K\xF6ln")) + "<EOR>";
-    ASSERT_GT(file.size(), std::size_t{1} << 20);
     const std::string path = base.Base() + "mixed.adi";
     WriteBytes(path, file);
     test::TempBaseDir other;
     const LogPaths atOnce = BuildLogPaths(other.Base(), station.myCall);
     const ImportSummary expected = ImportAdif(atOnce, station, file);
     const ImportSummary s = ImportAdifFile(log, station, path);
-    SetImportWriteAhead(was);
     EXPECT_EQ(FormatImportSummary(s), FormatImportSummary(expected));
     EXPECT_EQ(s.imported, 5001u);
     for (const auto& [a, b] : {std::pair{log.logPath, atOnce.logPath},
                                {log.lidPath, atOnce.lidPath}, {log.stdPath, atOnce.stdPath}}) {
         EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << a;
     }
+    // Read as Windows-1252: the UTF-8 bytes stay two characters each.
     EXPECT_NE(ReadBytes(log.stdPath).find("J\xC3\xBCrgen"), std::string::npos);
-}
-
-// The file is read on a thread of its own, ahead of the planning and writing: a read that fails
-// while the QSOs before it are still planned and written, and a cancel while the reading is
-// pieces ahead, both leave the log as it was; the progress is reported on the calling thread.
-TEST_F(Import, ReadingAheadFailsOrIsCancelledWithoutATrace) {
-    // Bytes in memory, read as from a file; reading from failAt on fails.
-    struct Source : AdifByteSource {
-        std::string bytes;
-        std::size_t failAt = std::string::npos;
-        std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
-            if (offset + size > failAt) {
-                throw IoError(EIO, "/media/usb/kaputt.adi");
-            }
-            const std::size_t n = offset < bytes.size() ? std::min(size, bytes.size() - offset) : 0;
-            std::memcpy(data, bytes.data() + offset, n);
-            return n;
-        }
-    };
-    const std::size_t was = SetImportWriteAhead(64);
-    Source source;
-    source.bytes = "<EOH>\n";
-    for (int i = 0; i < 12'000; ++i) {
-        source.bytes += Qso("DL" + std::to_string(i) + "XY", "20260502", "1000",
-                            Field("COMMENT", std::string(300, 'c'))) +
-                        "<EOR>\n";
-    }
-    ASSERT_GT(source.bytes.size(), std::size_t{3} << 20);
-    LogWithDl1abc();
-    const std::string before = Snapshot();
-
-    // The reading fails in the fourth piece: three pieces of QSOs were planned, and most of
-    // them written ahead, by then.
-    source.failAt = std::size_t{3} << 20;
-    std::size_t planned = 0;
-    try {
-        ImportAdifFrom(log, station, source, source.bytes.size(),
-                       [&](std::size_t done, std::size_t) {
-                           planned = done;
-                           return true;
-                       });
-        ADD_FAILURE() << "the failed read went unnoticed";
-    } catch (const IoError& e) {
-        EXPECT_EQ(e.ErrorNumber(), EIO);
-        EXPECT_EQ(e.Path(), "/media/usb/kaputt.adi");
-        EXPECT_EQ(Cp1252ToUtf8(e.what()).find("Das Log blieb"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(planned, 0u) << "the counting read fails first";
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
-
-    // Without the counting read (no progress shown), the planning is well on when it fails.
-    try {
-        ImportAdifFrom(log, station, source, source.bytes.size());
-        ADD_FAILURE() << "the failed read went unnoticed";
-    } catch (const IoError& e) {
-        EXPECT_EQ(e.Path(), "/media/usb/kaputt.adi");
-    }
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
-
-    // Cancelled after the first thousands of QSOs, with the reader well ahead.
-    source.failAt = std::string::npos;
-    const std::thread::id caller = std::this_thread::get_id();
-    std::size_t calls = 0;
-    const ImportSummary cancelled =
-        ImportAdifFrom(log, station, source, source.bytes.size(),
-                       [&](std::size_t done, std::size_t total) {
-                           EXPECT_EQ(std::this_thread::get_id(), caller);
-                           EXPECT_EQ(total, 12'000u);
-                           ++calls;
-                           return done < 3'000;
-                       });
-    EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_EQ(calls, 3'000u / 256 + 2);
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(log)));
-
-    // And read to the end, the same as from memory: the memory of a piece is used again only
-    // after the QSOs read from it were planned.
-    const ImportSummary s = ImportAdifFrom(log, station, source, source.bytes.size());
-    SetImportWriteAhead(was);
-    EXPECT_EQ(s.imported, 12'000u);
-    const std::string after = Snapshot();
-    test::TempBaseDir other;
-    const LogPaths atOnce = BuildLogPaths(other.Base(), station.myCall);
-    {
-        QsoSpec q;
-        q.call = "DL1ABC";
-        AppendMaster(atOnce, MakeMaster(q, {"Old", "Ort", "A01", false}, 1), Durability::Unsynced);
-        AppendMaster(atOnce, MakeMaster(q, {"Hans", "Berlin", "D01", false}, 2),
-                     Durability::Unsynced);
-        AppendQso(atOnce, MakeQso(q, 1, 2), Durability::Unsynced);
-    }
-    ImportAdif(atOnce, station, source.bytes);
-    EXPECT_EQ(after, ReadBytes(atOnce.logPath) + "|" + ReadBytes(atOnce.lidPath) + "|" +
-                         ReadBytes(atOnce.stdPath));
+    EXPECT_NE(ReadBytes(log.stdPath).find("K\xF6ln"), std::string::npos);
 }
 
 }  // namespace

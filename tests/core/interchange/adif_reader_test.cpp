@@ -132,19 +132,15 @@ TEST(AdxFiles, BrokenXmlIsReportedNotFollowed) {
 }
 
 // Reading record by record hands on exactly what the whole document holds: a file of several
-// thousand records, more fields than one block of them, texts that need converting and names
-// in lower case, with a field that fails to read in between.
+// thousand records, texts that need converting and names in lower case, with a field that
+// fails to read in between.
 TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
-    class Collect : public AdifRecordSink {
-      public:
-        bool Take(const AdifRecord& r) override {
-            records.push_back(std::to_string(r.number) + ":" + Fields(r));
-            for (const AdifChangedText& c : r.changed) {
-                records.back() += "~" + c.name + "=" + c.original;
-            }
-            return true;
+    const auto line = [](const AdifRecord& r) {
+        std::string s = std::to_string(r.number) + "@" + std::to_string(r.end) + ":" + Fields(r);
+        for (const AdifChangedText& c : r.changed) {
+            s += "~" + c.name + "=" + c.original;
         }
-        std::vector<std::string> records;
+        return s;
     };
     std::string adi = "header <EOH>\n";
     std::string adx = "<?xml version=\"1.0\"?><ADX><RECORDS>\n";
@@ -170,146 +166,56 @@ TEST(AdifRecordByRecord, GivesTheRecordsOfTheWholeDocument) {
         const AdifDocument whole = ParseAdif(file);
         std::vector<std::string> expected;
         for (const AdifRecord& r : whole.records) {
-            expected.push_back(std::to_string(r.number) + ":" + Fields(r));
-            for (const AdifChangedText& c : r.changed) {
-                expected.back() += "~" + c.name + "=" + c.original;
-            }
+            expected.push_back(line(r));
         }
-        Collect collect;
-        const AdifDocument read = ReadAdifRecords(file, collect);
+        std::vector<std::string> taken;
+        const AdifDocument read = ReadAdifRecords(file, [&](const AdifRecord& r) {
+            taken.push_back(line(r));
+            return true;
+        });
         ASSERT_EQ(expected.size(), 3000u);
-        EXPECT_EQ(collect.records, expected);
+        EXPECT_EQ(taken, expected);
         EXPECT_EQ(read.problems, whole.problems);
         EXPECT_EQ(read.format, whole.format);
+        EXPECT_TRUE(read.records.empty());
+
+        // A taker that has enough stops the reading there.
+        std::size_t calls = 0;
+        ReadAdifRecords(file, [&](const AdifRecord&) { return ++calls < 7; });
+        EXPECT_EQ(calls, 7u);
     }
 }
 
-// A file read piece by piece gives what the whole file gives, wherever its pieces end: in a
-// tag, in a value, in a character of several bytes, in a comment, in a record longer than a
-// piece, and at the faults that end the reading. The texts a sink keeps from a piece stay as
-// they were until the reader says it uses that memory again.
-TEST(AdifPieceByPiece, GivesWhatTheWholeFileGives) {
-    class Collect : public AdifRecordSink {
-      public:
-        Collect(std::size_t stopAfter, bool canStartOver)
-            : stopAfter_(stopAfter), canStartOver_(canStartOver) {}
-        bool Take(const AdifRecord& r) override {
-            records.push_back(std::to_string(r.number) + ":" + Fields(r));
-            for (const AdifChangedText& c : r.changed) {
-                records.back() += "~" + c.name + "=" + c.original;
-            }
-            for (const AdifField& f : r.fields) {
-                for (const std::string_view text : {f.name, f.value}) {
-                    if (!text.empty() && Within(text, r.source)) {
-                        kept.push_back({text, std::string(text)});
-                    }
-                }
-            }
-            return records.size() < stopAfter_;
-        }
-        // The texts kept from a piece still say what they said when they were taken.
-        void Reusing(std::string_view text) override {
-            std::erase_if(kept, [&](const Kept& k) {
-                if (!Within(k.text, text)) {
-                    return false;
-                }
-                held = held && k.text == k.was;
-                return true;
-            });
-        }
-        [[nodiscard]] bool CanStartOver() const override { return canStartOver_; }
-        void StartOver() override {
-            records.clear();
-            ++startedOver;
-        }
-        std::vector<std::string> records;
-        int startedOver = 0;
-        // Texts of the records taken that lie in the piece they were read from, which a sink
-        // may keep until the reader says it uses that memory again.
-        struct Kept {
-            std::string_view text;
-            std::string was;
-        };
-        std::vector<Kept> kept;
-        bool held = true;
-
-      private:
-        static bool Within(std::string_view text, std::string_view in) {
-            const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-            const auto from = reinterpret_cast<std::uintptr_t>(in.data());
-            return at >= from && at - from + text.size() <= in.size();
-        }
-        std::size_t stopAfter_;
-        bool canStartOver_;
+// Each record knows where in the file it ends (what the import's progress counts), byte order
+// mark included; the fields stay readable when the text they were read from is gone.
+TEST(AdifRecords, KnowWhereTheyEndAndOutliveTheirText) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string file;
+        std::vector<std::string> ends;  // the text each record ends with
     };
-    class Bytes : public AdifByteSource {
-      public:
-        explicit Bytes(const std::string& bytes) : bytes_(bytes) {}
-        std::size_t ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
-            const std::size_t n = offset >= bytes_.size() ? 0 : std::min(size, bytes_.size() - offset);
-            bytes_.copy(data, n, offset);
-            return n;
-        }
-
-      private:
-        const std::string& bytes_;
+    const std::vector<Case> cases = {
+        {bom + "hdr<EOH><call:3>A1A<EOR>\n<CALL:3>B2B<eor>  ", {"<EOR>", "<eor>"}},
+        {bom + "<?xml version=\"1.0\"?><ADX><RECORDS><RECORD><CALL>A1A</CALL></RECORD>\n"
+               "<RECORD/><RECORD><CALL>B2B</CALL></record></RECORDS></ADX>",
+         {"</RECORD>", "<RECORD/>", "</record>"}},
     };
-    std::string adi = "\xEF\xBB\xBF" + std::string(150, ' ') + "header text <ADIF_VER:5>3.1.4 <EOH>\n";
-    std::string adx = "\xEF\xBB\xBF\n\n<?xml version=\"1.0\"?>\n<!-- a comment longer than a piece: " +
-                      std::string(200, '-') + " --><ADX><HEADER><X>1</X></HEADER><RECORDS>\n";
-    for (int i = 0; i < 60; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string name = i % 3 == 0 ? "J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x93\xBB" : "Hans";
-        adi += "<CALL:" + std::to_string(n.size() + 2) + ">DL" + n + "<name:" +
-               std::to_string(name.size()) + ":S>" + name + " junk <x> ";
-        adx += "<RECORD><CALL>DL" + n + "</CALL><name>" + name + "</name><!-- c --><Q>&amp;&#x141;</Q>";
-        if (i % 20 == 5) {
-            const std::string longText(300, 'x');
-            adi += "<QTH:x>Ort<COMMENT:300>" + longText;
-            adx += "<COMMENT><![CDATA[" + longText + "]]></COMMENT>"
-                   "<APP PROGRAMID=\"Other\" FIELDNAME=\"q\">\xC5\x81</APP>";
+    for (const Case& c : cases) {
+        AdifDocument doc;
+        {
+            std::string file = c.file;
+            doc = ParseAdif(file);
+            file.assign(file.size(), 'x');
         }
-        adi += "<EOR>\n";
-        adx += "</RECORD>\n";
+        ASSERT_EQ(doc.records.size(), c.ends.size()) << c.file;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < c.ends.size(); ++i) {
+            from = c.file.find(c.ends[i], from) + c.ends[i].size();
+            EXPECT_EQ(doc.records[i].end, from) << c.file << " " << i;
+        }
+        EXPECT_EQ(doc.records.front().Get("CALL"), "A1A");
+        EXPECT_EQ(doc.records.back().Get("CALL"), "B2B");
     }
-    const std::string adxEnd = adx + "</RECORDS></ADX>\n";
-    const std::vector<std::string> files = {
-        adi,
-        adi + "<CALL:3>A1A<EOR><CALL:4>B1B",                    // fields after the last <EOR>
-        adi + "<CALL:3>A1A<COMMENT:99>short",                  // a length beyond the end
-        adi + "<CALL:3>A1A<NAME:1>\xFC<EOR>",                   // not UTF-8, at the very end
-        "<CALL:3>A1A<EOR>" + std::string(300, ' ') + "<NAME:1>\xFC<EOR>",  // nor here, all ASCII before
-        "<CALL:3>A1A<NAME:2>\xC3\xBC<EOR>" + std::string(200, ' ') + "<CALL:3>B2B<EOR>",
-        adxEnd,
-        adx + "<RECORD><CALL>A1A</CALL>",                      // a record that does not end
-        adx + "<RECORD><CALL>A1A</CALL><!-- open",              // a comment that does not end
-        adx + "<RECORD><CALL>A1A</CALL></QTH></RECORD><RECORD><CALL",
-        "   \n  ",                                            // nothing at all
-    };
-    int startedOver = 0;
-    for (const std::string& file : files) {
-        for (const std::size_t stopAfter : {std::size_t{1000}, std::size_t{7}}) {
-            Collect whole(stopAfter, false);
-            const AdifDocument expected = ReadAdifRecords(std::string_view(file), whole);
-            for (const std::size_t piece : {64, 65, 100, 333, 1 << 20}) {
-                // A sink that can start over gets a file read as UTF-8 until it is not.
-                for (const bool canStartOver : {false, true}) {
-                    Collect pieces(stopAfter, canStartOver);
-                    Bytes bytes(file);
-                    const AdifDocument read = ReadAdifRecords(bytes, pieces, piece);
-                    EXPECT_EQ(pieces.records, whole.records)
-                        << piece << canStartOver << ": " << file.substr(0, 60);
-                    EXPECT_EQ(read.problems, expected.problems) << piece << canStartOver;
-                    EXPECT_EQ(read.format, expected.format) << piece;
-                    // Every piece was let go of before its memory was used again or freed.
-                    EXPECT_TRUE(pieces.held) << piece << canStartOver;
-                    EXPECT_TRUE(pieces.kept.empty()) << piece << canStartOver;
-                    startedOver += pieces.startedOver;
-                }
-            }
-        }
-    }
-    EXPECT_GT(startedOver, 0);
 }
 
 }  // namespace

@@ -200,14 +200,9 @@ TEST_F(CrashSafetyTest, ImportIsAllOrNothing) {
     WriteBytes(paths.logPath, ReadBytes(paths.logPath) + std::string(300, '\x11'));
     WriteBytes(paths.lidPath, ReadBytes(paths.lidPath) + std::string(5, '\x22'));
     const LogFiles before = SnapshotLog(paths);
-    // Written at the end, and written in pieces while the file is read.
-    for (const std::size_t writeAhead : {std::size_t{2048}, std::size_t{8}}) {
-        const std::size_t was = SetImportWriteAhead(writeAhead);
-        RestoreLog(paths, before);
-        ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
-                           [&] { RecoverLog(paths); });
-        SetImportWriteAhead(was);
-    }
+    RestoreLog(paths, before);
+    ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
+                       [&] { RecoverLog(paths); });
 }
 
 // An import into a log without record files creates all three: cut short anywhere, the log
@@ -225,35 +220,8 @@ TEST_F(CrashSafetyTest, ImportIntoANewLogIsAllOrNothing) {
                 field("TIME_ON", "10" + std::to_string(10 + i)) + field("BAND", "2m") +
                 field("MODE", "SSB") + "<EOR>\n";
     }
-    for (const std::size_t writeAhead : {std::size_t{2048}, std::size_t{5}}) {
-        const std::size_t was = SetImportWriteAhead(writeAhead);
-        RestoreLog(paths, LogFiles{});
-        ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
-                           [&] { RecoverLog(paths); });
-        SetImportWriteAhead(was);
-    }
-}
-
-// A change written ahead has a journal of old sizes only: a rewrite of an older record could
-// not be put back, so it is refused, and the log is left as before.
-TEST_F(CrashSafetyTest, AChangeWrittenAheadTakesAppendsOnly) {
-    Start();
-    LogContact("DL1ABC", "Hans");
-    const LogPaths paths = Paths();
-    const LogFiles before = SnapshotLog(paths);
-    {
-        LogTransaction change(paths);
-        QsoRecord q;
-        ASSERT_TRUE(change.ReadQso(0, q));
-        change.AppendQso(q);
-        change.WriteAhead();
-        ASSERT_NE(SnapshotLog(paths), before);
-        q.qslAn.Set(true);
-        ASSERT_TRUE(change.RewriteQso(0, q));
-        EXPECT_THROW(change.Commit(), std::logic_error);
-    }
-    EXPECT_EQ(SnapshotLog(paths), before);
-    EXPECT_FALSE(std::filesystem::exists(JournalPathOf(paths)));
+    ExpectAllOrNothing([] {}, [&] { ImportAdif(paths, settings, adif); },
+                       [&] { RecoverLog(paths); });
 }
 
 }  // namespace

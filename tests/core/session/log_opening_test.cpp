@@ -5,6 +5,7 @@
 #include "core/store/journal.h"
 #include "core/store/log_transaction.h"
 #include "session_fixture.h"
+#include "support/change_in_progress.h"
 #include "support/log_state.h"
 
 namespace kestrel::test {
@@ -81,21 +82,22 @@ TEST_F(LogOpeningTest, AWindowOpenedWhileAnotherStationWritesShowsTheLogBeforeIt
     Start();
     LogContact("DL1ABC", "Hans");
     LogContact("DL2XYZ", "Otto");
-    const std::string index = ReadBytes(Paths().lidPath);
     LogTransaction import(Paths(), Durability::Unsynced);
     QsoRecord q{};
     ReadQso(Paths(), 0, q);
     const std::vector<QsoRecord> imported(50, q);
     import.AppendQsos(imported);
-    import.WriteAhead();
-    // The import's QSOs are written, their index entries not yet.
-    WriteBytes(Paths().lidPath, index);
-
-    prompts.repairOffers.clear();
-    Start();
-    EXPECT_TRUE(prompts.repairOffers.empty());
-    EXPECT_EQ(window->view.qso, "3");
-    EXPECT_TRUE(std::filesystem::exists(JournalPathOf(Paths())));
+    // The import's QSOs are written, their index entries not yet: a window opened now.
+    test::CommitPausedAt(
+        import, IoCall::Write, Paths().lidPath,
+        [&] {
+            prompts.repairOffers.clear();
+            Start();
+            EXPECT_TRUE(prompts.repairOffers.empty());
+            EXPECT_EQ(window->view.qso, "3");
+            EXPECT_TRUE(std::filesystem::exists(JournalPathOf(Paths())));
+        },
+        test::AfterPause::Finish);
 }
 
 TEST_F(LogOpeningTest, AFileLargerThanAnyLogIsNamedNotOfferedForRepair) {

@@ -262,7 +262,7 @@ TEST_F(WsjtxEveningTest, TwentyContactsBecomeTwentyQsos) {
             book.Receive(m);
         }
         for (const LoggedDigitalContact& logged : book.SaveWaiting(Paths(), settings)) {
-            ShowLoggedContact(*window, logged);
+            window->ShowQsoSavedBeside(logged.qso, logged.recordNumber, logged.countBefore);
             ++shown;
         }
         const WsjtxCounts counts = listener.Counts();

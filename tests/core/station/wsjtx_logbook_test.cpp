@@ -28,7 +28,7 @@ class WsjtxLogbookTest : public SessionTest {
         for (const wsjtx::Message& m : messages) {
             book.Receive(m);
             for (const LoggedDigitalContact& logged : book.SaveWaiting(Paths(), settings)) {
-                ShowLoggedContact(*window, logged);
+                window->ShowQsoSavedBeside(logged.qso, logged.recordNumber, logged.countBefore);
             }
         }
     }

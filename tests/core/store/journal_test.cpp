@@ -26,6 +26,7 @@
 #include "core/store/qso_file.h"
 #include "core/store/qso_page.h"
 #include "support/log_state.h"
+#include "support/change_in_progress.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
@@ -71,14 +72,17 @@ struct Log {
     LogPaths paths;
 };
 
-// The journal an import into log writes before its first record: taken while the import
-// waits, the import then given up.
+// The journal an import into log writes before its first record: taken before the first QSO
+// is written, the import then failing there.
 std::string JournalOfAnImportInto(const LogPaths& log, int qsos) {
     LogTransaction change(log, Durability::Unsynced);
     const std::vector<QsoRecord> imported = Qsos(1000, qsos);
     change.AppendQsos(imported);
-    change.WriteAhead();
-    return ReadBytes(JournalPathOf(log));
+    std::string journal;
+    test::CommitPausedAt(
+        change, IoCall::Write, log.logPath, [&] { journal = ReadBytes(JournalPathOf(log)); },
+        test::AfterPause::Fail);
+    return journal;
 }
 
 std::string Utf8(const char* what) { return Cp1252ToUtf8(what); }
@@ -152,9 +156,14 @@ TEST(Journal, OneOfThisLogsUnfinishedChangeIsRolledBackAlsoWhenTheFilesWereCopie
         LogTransaction change(own.paths, Durability::Unsynced);
         const std::vector<QsoRecord> imported = Qsos(100, 30);
         change.AppendQsos(imported);
-        change.WriteAhead();
-        journal = ReadBytes(JournalPathOf(own.paths));
-        halfDone = test::SnapshotLog(own.paths);
+        // The QSOs are written, their index entries not yet.
+        test::CommitPausedAt(
+            change, IoCall::Write, own.paths.lidPath,
+            [&] {
+                journal = ReadBytes(JournalPathOf(own.paths));
+                halfDone = test::SnapshotLog(own.paths);
+            },
+            test::AfterPause::Fail);
     }
     // The same folder restored from a backup taken while the import ran: new inodes, same
     // bytes.
@@ -174,38 +183,40 @@ TEST(Journal, ReadersSeeOnlyWhatIsCommittedWhileAChangeIsWritten) {
     change.AppendMasters(masters);
     const std::vector<QsoRecord> imported = Qsos(100, 25);
     change.AppendQsos(imported);
-    change.WriteAhead();
-    ASSERT_EQ(std::filesystem::file_size(own.paths.logPath), 65 * sizeof(QsoRecord));
+    // Everything is written and flushed; only the journal's removal makes it count.
+    const auto whileWritten = [&] {
+        ASSERT_EQ(std::filesystem::file_size(own.paths.logPath), 65 * sizeof(QsoRecord));
 
-    EXPECT_EQ(CountQsos(own.paths), 40);
-    EXPECT_EQ(CountMasters(own.paths), 1);
-    EXPECT_EQ(ReadLogIndex(own.paths).size(), 40U);
-    std::size_t scanned = 0;
-    ScanLogIndex(own.paths,
-                 [&](std::span<const LogIndexRecord> block) { scanned += block.size(); });
-    EXPECT_EQ(scanned, 40U);
-    EXPECT_EQ(ReadAllQsos(own.paths).size(), 40U);
-    EXPECT_EQ(ReadAllMasters(own.paths).size(), 1U);
-    QsoRecord q{};
-    ReadQso(own.paths, 45, q);
-    EXPECT_EQ(q.call.View(), "");
-    const std::int32_t numbers[] = {38, 39, 40, 41};
-    QsoRecord page[4];
-    EXPECT_EQ(ReadQsoPage(own.paths, numbers, page), 2U);
-    EXPECT_EQ(page[2].call.View(), "");
+        EXPECT_EQ(CountQsos(own.paths), 40);
+        EXPECT_EQ(CountMasters(own.paths), 1);
+        EXPECT_EQ(ReadLogIndex(own.paths).size(), 40U);
+        std::size_t scanned = 0;
+        ScanLogIndex(own.paths,
+                     [&](std::span<const LogIndexRecord> block) { scanned += block.size(); });
+        EXPECT_EQ(scanned, 40U);
+        EXPECT_EQ(ReadAllQsos(own.paths).size(), 40U);
+        EXPECT_EQ(ReadAllMasters(own.paths).size(), 1U);
+        QsoRecord q{};
+        ReadQso(own.paths, 45, q);
+        EXPECT_EQ(q.call.View(), "");
+        const std::int32_t numbers[] = {38, 39, 40, 41};
+        QsoRecord page[4];
+        EXPECT_EQ(ReadQsoPage(own.paths, numbers, page), 2U);
+        EXPECT_EQ(page[2].call.View(), "");
 
-    const LogCheckReport report = CheckLog(own.paths, CheckDepth::Full);
-    EXPECT_TRUE(report.changeInProgress);
-    EXPECT_FALSE(report.Repairable());
-    EXPECT_EQ(report.qsoCount, 40);
-    ASSERT_FALSE(report.Lines(own.paths).empty());
-    EXPECT_EQ(Cp1252ToUtf8(report.Lines(own.paths).front()),
-              "Eine Änderung am Log ist im Gange (DL1TST.JNL); geprüft wurde der Stand davor, "
-              "repariert wird jetzt nichts.");
-    // A reader's opening leaves the live change alone.
-    EXPECT_EQ(RecoverLog(own.paths), Recovery::Busy);
-
-    change.Commit();
+        const LogCheckReport report = CheckLog(own.paths, CheckDepth::Full);
+        EXPECT_TRUE(report.changeInProgress);
+        EXPECT_FALSE(report.Repairable());
+        EXPECT_EQ(report.qsoCount, 40);
+        ASSERT_FALSE(report.Lines(own.paths).empty());
+        EXPECT_EQ(Cp1252ToUtf8(report.Lines(own.paths).front()),
+                  "Eine Änderung am Log ist im Gange (DL1TST.JNL); geprüft wurde der Stand davor, "
+                  "repariert wird jetzt nichts.");
+        // A reader's opening leaves the live change alone.
+        EXPECT_EQ(RecoverLog(own.paths), Recovery::Busy);
+    };
+    test::CommitPausedAt(change, IoCall::Remove, JournalPathOf(own.paths), whileWritten,
+                         test::AfterPause::Finish);
     EXPECT_EQ(CountQsos(own.paths), 65);
     EXPECT_EQ(CountMasters(own.paths), 4);
     EXPECT_FALSE(CheckLog(own.paths, CheckDepth::Full).changeInProgress);
@@ -225,12 +236,16 @@ TEST(Journal, ARemovedLockFileLetsNoSecondWriterIn) {
             LogTransaction change(own.paths, Durability::Unsynced);
             const std::vector<QsoRecord> imported = Qsos(100, 300);
             change.AppendQsos(imported);
-            change.WriteAhead();
-            char c = 'r';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(go[0], &c, 1);
-            change.Commit();
-            status = 0;
+            // Waits half-way, its QSOs written, for the parent to remove the lock file.
+            const bool done = test::CommitPausedAt(
+                change, IoCall::Write, own.paths.lidPath,
+                [&] {
+                    char c = 'r';
+                    (void)!::write(ready[1], &c, 1);
+                    (void)!::read(go[0], &c, 1);
+                },
+                test::AfterPause::Finish);
+            status = done ? 0 : 1;
         } catch (...) {
         }
         ::_exit(status);
