@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "core/common/codepage.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
 #include "core/geo/locator.h"
 #include "core/interchange/adif_fields.h"
-#include "core/interchange/export_file.h"
 #include "core/interchange/log_snapshot.h"
 #include "core/store/journal.h"
 #include "core/store/log_limits.h"
@@ -108,7 +108,7 @@ const ByteTable& XmlUtf8Table() {
 class FieldWriter {
   public:
     // With a file, the buffer goes to it whenever a record ends past a chunk's size.
-    FieldWriter(AdifFormat format, ExportFileWriter* file)
+    FieldWriter(AdifFormat format, AtomicReplace* file)
         : format_(format),
           file_(file),
           ascii_(AsciiTable()),
@@ -299,7 +299,7 @@ class FieldWriter {
     static constexpr std::size_t kChunk = 256 * 1024;
 
     AdifFormat format_;
-    ExportFileWriter* file_;
+    AtomicReplace* file_;
     const ByteTable& ascii_;
     const ByteTable& xmlAscii_;
     const ByteTable& xmlUtf8_;
@@ -601,7 +601,7 @@ void WriteQsos(FieldWriter& w, Problems& problems, std::size_t first,
 // The whole log, read a block of QSOs at a time; into the result's content, or with a file
 // straight into that.
 AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const Clock& clock,
-                     AdifFormat format, ExportFileWriter* file) {
+                     AdifFormat format, AtomicReplace* file) {
     AdifExport result;
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
     const QsoExtrasTable extras = QsoExtrasTable::Read(log);
@@ -661,7 +661,7 @@ AdifExport ExportAdif(const LogPaths& log, const StationSettings& station, const
 
 AdifExport ExportAdifToFile(const LogPaths& log, const StationSettings& station,
                             const Clock& clock, AdifFormat format, const std::string& path) {
-    ExportFileWriter file(path);
+    AtomicReplace file(path);
     return ExportLog(log, station, clock, format, &file);
 }
 
