@@ -400,11 +400,9 @@ void Locator(FieldWriter& w, std::string_view adifName, std::string_view appName
     }
 }
 
-void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
-              const MasterRecord* master, const StationSettings& station,
-              const QsoExtras* extras) {
-    w.BeginRecord();
-    w.Field("CALL", q.call.View());
+// QSO_DATE, TIME_ON and TIME_OFF; a text that is no date or time is left out and reported.
+void WriteDateAndTimes(FieldWriter& w, Problems& problems, std::size_t number,
+                       const QsoRecord& q) {
     if (const auto date = AdifDate(q.datum.View())) {
         w.Field("QSO_DATE", date->View());
     } else {
@@ -423,6 +421,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Endzeit " + Shown(q.endTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_OFF fehlt in der Ausgabe.");
     }
+}
+
+// BAND, MODE and SUBMODE; a digital contact keeps the exact mode kept beside the log.
+void WriteBandAndMode(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+                      const QsoExtras* extras) {
     if (const auto band = AdifBandOf(q.band.View())) {
         w.Field("BAND", *band);
     } else {
@@ -450,19 +453,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Betriebsart " + Shown(q.mode.View()) +
                                  " ist keine Betriebsart von Kestrel; MODE fehlt in der Ausgabe.");
     }
-    if (!q.rstSent.Empty()) {
-        w.Field("RST_SENT", q.rstSent.View());
-    }
-    if (!q.rstReceived.Empty()) {
-        w.Field("RST_RCVD", q.rstReceived.View());
-    }
-    Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
-    Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
-    if (q.qrb.Get() != 0) {
-        w.Field("DISTANCE", Number(q.qrb.Get()).View());
-    }
-    // Always written: it also tells the importer that a missing DISTANCE means 0 km.
-    w.App("BEARING", Number(q.winkel.Get()).View());
+}
+
+// NAME, QTH, DARC_DOK and the YL mark of the QSO's master record.
+void WriteMasterData(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+                     const MasterRecord* master) {
     if (master != nullptr) {
         if (!master->name.Empty()) {
             w.TextField("NAME", master->name.View());
@@ -480,22 +475,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Stammdatensatz " + std::to_string(std::int64_t{q.masterIndex.Get()} + 1) +
                                  " fehlt; NAME, QTH und DARC_DOK fehlen in der Ausgabe.");
     }
-    if (!station.myCall.empty()) {
-        w.Field("STATION_CALLSIGN", station.myCall);
-    }
-    if (!station.myDok.empty()) {
-        w.Field("MY_DARC_DOK", station.myDok);
-    }
-    w.Field("QSL_SENT", q.qslAn.Get() ? "Y" : "N");
-    w.Field("QSL_RCVD", q.qslAb.Get() ? "Y" : "N");
-    const std::string_view comment = Comment(q, w.CommentBuffer());
-    if (!comment.empty()) {
-        w.TextField("COMMENT", comment);
-        // Remark and info text separately, so that they come back where they were.
-        w.App("REMARK", q.bemerkung.View(), true);
-        w.App("INFO", q.infoText.View(), true);
-    }
-    // A contest's numbers kept beside the log (the input line's "*" entry and the number sent).
+}
+
+// A contest's numbers kept beside the log (the input line's "*" entry and the number sent), or
+// what the other station sent taken from the info text.
+void WriteContestNumbers(FieldWriter& w, const QsoRecord& q, const QsoExtras* extras) {
     const auto kept = [extras](const char* key) -> std::string_view {
         if (extras == nullptr) {
             return {};
@@ -523,6 +507,45 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
             w.Field("SRX", info);
         }
     }
+}
+
+void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+              const MasterRecord* master, const StationSettings& station,
+              const QsoExtras* extras) {
+    w.BeginRecord();
+    w.Field("CALL", q.call.View());
+    WriteDateAndTimes(w, problems, number, q);
+    WriteBandAndMode(w, problems, number, q, extras);
+    if (!q.rstSent.Empty()) {
+        w.Field("RST_SENT", q.rstSent.View());
+    }
+    if (!q.rstReceived.Empty()) {
+        w.Field("RST_RCVD", q.rstReceived.View());
+    }
+    Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
+    Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
+    if (q.qrb.Get() != 0) {
+        w.Field("DISTANCE", Number(q.qrb.Get()).View());
+    }
+    // Always written: it also tells the importer that a missing DISTANCE means 0 km.
+    w.App("BEARING", Number(q.winkel.Get()).View());
+    WriteMasterData(w, problems, number, q, master);
+    if (!station.myCall.empty()) {
+        w.Field("STATION_CALLSIGN", station.myCall);
+    }
+    if (!station.myDok.empty()) {
+        w.Field("MY_DARC_DOK", station.myDok);
+    }
+    w.Field("QSL_SENT", q.qslAn.Get() ? "Y" : "N");
+    w.Field("QSL_RCVD", q.qslAb.Get() ? "Y" : "N");
+    const std::string_view comment = Comment(q, w.CommentBuffer());
+    if (!comment.empty()) {
+        w.TextField("COMMENT", comment);
+        // Remark and info text separately, so that they come back where they were.
+        w.App("REMARK", q.bemerkung.View(), true);
+        w.App("INFO", q.infoText.View(), true);
+    }
+    WriteContestNumbers(w, q, extras);
     if (q.infoMark.Get()) {
         w.App("INFOMARK", "Y");
     }
