@@ -30,29 +30,11 @@ struct ByteTable {
     std::array<bool, 256> same{};  // the byte stays itself
 
     const ByteText& operator[](std::size_t b) const { return text[b]; }
-    bool printable = false;  // what stays is exactly the printable ASCII, 0x20 to 0x7E
 
     // Whether the whole value stays as it is, as nearly every value does.
     [[nodiscard]] bool Keeps(std::string_view value) const {
-        std::size_t i = 0;
-        if (printable) {
-            // Eight bytes at a time: a byte below 0x20, or of 0x7F and above, sets a top bit.
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-            for (; i + 8 <= value.size(); i += 8) {
-                std::uint64_t x = 0;
-                std::memcpy(&x, value.data() + i, 8);
-                if ((((x - kOnes * 0x20) & ~x) | (x + kOnes) | x) & kTops) {
-                    break;
-                }
-            }
-        }
-        for (; i < value.size(); ++i) {
-            if (!same[static_cast<unsigned char>(value[i])]) {
-                return false;
-            }
-        }
-        return true;
+        return std::all_of(value.begin(), value.end(),
+                           [this](char c) { return same[static_cast<unsigned char>(c)]; });
     }
 };
 
@@ -68,11 +50,6 @@ ByteTable MakeByteTable(Convert convert) {
         t.size = static_cast<std::uint8_t>(text.size());
         std::copy(text.begin(), text.end(), t.bytes.begin());
         table.same[static_cast<std::size_t>(b)] = text == one;
-    }
-    table.printable = true;
-    for (int b = 0; b < 256; ++b) {
-        table.printable =
-            table.printable && table.same[static_cast<std::size_t>(b)] == (b >= 0x20 && b < 0x7F);
     }
     return table;
 }
