@@ -185,6 +185,21 @@ void File::Truncate(std::int64_t size) {
     }
 }
 
+bool File::TryLock(std::int64_t start, std::int64_t length) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    if (Retry([&] { return ::fcntl(fd_, F_OFD_SETLK, &fl); }) == 0) {
+        return true;
+    }
+    if (errno == EACCES || errno == EAGAIN) {
+        return false;
+    }
+    throw IoError(errno, path_);
+}
+
 void File::StartWriteback() {
     // Failure is harmless: the Flush that follows does all the work then.
     (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -45,6 +45,11 @@ class File {
     // Waits until the file's bytes are on stable storage (not its name: SyncDirectoryOf).
     void Flush();
     void Truncate(std::int64_t size);
+    // Takes a write lock on length bytes from start (length 0: up to any end the file may
+    // reach) that belongs to this open file: any other open of the file, in this process or
+    // another, is kept out, and closing another descriptor of the file does not drop it.
+    // False when someone else holds a lock there.
+    [[nodiscard]] bool TryLock(std::int64_t start, std::int64_t length);
     // Starts writing the changed pages without waiting, so a Flush soon after waits for less.
     // A hint only.
     void StartWriteback();

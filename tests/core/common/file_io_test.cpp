@@ -313,5 +313,24 @@ TEST(File, CreatesExclusivelyWritesAtOffsetsAndTruncates) {
     EXPECT_TRUE(created);
 }
 
+// The lock a log's writer holds: a second open of the file, even in the same program, is kept
+// out until the first one closes.
+TEST(File, ALockKeepsEveryOtherOpenOutUntilItsFileCloses) {
+    const TempDir dir;
+    const std::string path = (dir.Path() / "DL1ABC.LCK").string();
+    bool created = false;
+    File first = OpenOrCreateFile(path, created);
+    File second = OpenOrCreateFile(path, created);
+    ASSERT_TRUE(first.TryLock(0, 1));
+    EXPECT_FALSE(second.TryLock(0, 0));
+    EXPECT_TRUE(second.TryLock(1, 1)) << "a range of its own was kept out";
+    {
+        File third = OpenOrCreateFile(path, created);  // opened and closed beside the lock
+    }
+    EXPECT_FALSE(second.TryLock(0, 1));
+    first.Close();
+    EXPECT_TRUE(second.TryLock(0, 1));
+}
+
 }  // namespace
 }  // namespace kestrel
