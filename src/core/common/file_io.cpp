@@ -106,7 +106,7 @@ File::~File() {
     }
 }
 
-struct stat File::Status() const {
+struct stat File::Stat() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         throw IoError(errno, path_);
@@ -114,7 +114,7 @@ struct stat File::Status() const {
     return st;
 }
 
-std::int64_t File::Size() const { return static_cast<std::int64_t>(Status().st_size); }
+std::int64_t File::Size() const { return static_cast<std::int64_t>(Stat().st_size); }
 
 std::size_t File::ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
     auto* p = static_cast<char*>(data);

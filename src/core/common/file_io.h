@@ -31,7 +31,7 @@ class File {
     [[nodiscard]] int Descriptor() const { return fd_; }
     [[nodiscard]] const std::string& Path() const { return path_; }
 
-    [[nodiscard]] struct stat Status() const;
+    [[nodiscard]] struct stat Stat() const;
     [[nodiscard]] std::int64_t Size() const;
 
     // Up to size bytes at offset; fewer only where the file ends.

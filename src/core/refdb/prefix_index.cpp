@@ -71,7 +71,7 @@ std::optional<CacheEntry> ReadEntry(const std::string& path, std::size_t keyColu
     if (!file) {
         return std::nullopt;
     }
-    const struct stat st = file->Status();
+    const struct stat st = file->Stat();
     std::string text = ReadWholeFile(*file, kMaxDatabaseSize);
     CacheEntry entry{path, keyColumn, FileStamp(st), false, nullptr, 0};
     entry.settled = Nanoseconds(st.st_mtim) < Nanoseconds(now) - kStampSlackNs;

@@ -230,7 +230,9 @@ TEST(AtomicReplace, AFailureLeavesTheOldFileAndNoTemporaryFile) {
                                              {IoCall::Sync, false},
                                              {IoCall::Rename, false},
                                              {IoCall::SyncFolder, true}};
-    for (const auto& [failing, replaced] : cases) {
+    for (const auto& c : cases) {
+        const IoCall failing = c.first;
+        const bool replaced = c.second;
         const TempDir dir;
         const std::string path = (dir.Path() / "export.adi").string();
         WriteBytes(path, "old");
