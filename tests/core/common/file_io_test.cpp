@@ -284,7 +284,8 @@ TEST(AtomicReplace, KeepsTheModeAndASymbolicLink) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-// What a journal writer needs: a file that must not exist yet, writes at offsets, a cut.
+// What a journal writer needs: a file that must not exist yet, writes at offsets, a cut, and
+// its removal.
 TEST(File, CreatesExclusivelyWritesAtOffsetsAndTruncates) {
     const TempDir dir;
     const std::string path = (dir.Path() / "DL1ABC.JNL").string();
@@ -313,6 +314,10 @@ TEST(File, CreatesExclusivelyWritesAtOffsetsAndTruncates) {
     EXPECT_FALSE(created);
     (void)OpenOrCreateFile((dir.Path() / "DL1ABC.LOG").string(), created);
     EXPECT_TRUE(created);
+    // Removed after the change; a journal already gone is no failure.
+    RemoveFile(path);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NO_THROW(RemoveFile(path));
 }
 
 // The lock a log's writer holds: a second open of the file, even in the same program, is kept
