@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "core/common/clock.h"
+#include "core/common/file_io.h"
 #include "core/config/station_settings.h"
 #include "core/interchange/adif_export.h"
 #include "core/interchange/adif_import.h"
-#include "core/interchange/export_file.h"
 #include "core/store/master_file.h"
 #include "core/store/qso_file.h"
 #include "support/temp_dir.h"
@@ -153,7 +153,7 @@ void Import(benchmark::State& state, AdifFormat format, int count) {
     const StationSettings station = Station();
     const FixedClock clock(DateToValue({2026, 12, 15}), 0.5);
     const std::string file = (source.Path() / "import.adif").string();
-    WriteExportFile(file, ExportAdif(from, station, clock, format).content);
+    ReplaceFile(file, ExportAdif(from, station, clock, format).content);
     const std::size_t fileBytes = std::filesystem::file_size(file);
     double ours = 0;
     double raw = 0;

@@ -6,11 +6,11 @@
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
+#include "core/common/file_io.h"
 #include "core/interchange/adif_export.h"
 #include "core/interchange/adif_import.h"
 #include "core/interchange/cabrillo_export.h"
 #include "core/interchange/edi_export.h"
-#include "core/interchange/export_file.h"
 
 namespace kestrel::cli {
 namespace {
@@ -144,7 +144,7 @@ const CommandRegistration kExportEdi([](CLI::App& app) {
                              "--header TDate=JJJJMMTT;JJJJMMTT); es wurde nichts geschrieben.",
                              1};
         }
-        WriteExportFile(file, result.content);
+        ReplaceFile(file, result.content);
         for (const std::string& problem : result.problems) {
             PrintError(problem);
         }
@@ -192,7 +192,7 @@ const CommandRegistration kExportCabrillo([](CLI::App& app) {
         }
         const CabrilloExport result =
             ExportCabrillo(context.CurrentLog(), context.Settings(), options);
-        WriteExportFile(file, result.content);
+        ReplaceFile(file, result.content);
         PrintUtf8("Exportiert: " + std::to_string(result.qsoCount) + " QSOs, " +
                   std::to_string(result.points) + " Punkte nach " + file);
         return 0;

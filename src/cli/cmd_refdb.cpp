@@ -1,12 +1,14 @@
 // kestrel-cli dxcc CALL, dok DOK and import-cty FILE: the reference databases in
 // DatenBanken/ as the main window uses them, and the refresh of the DXCC database.
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "cli/cli_command.h"
 #include "core/common/codepage.h"
+#include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
 #include "core/refdb/cty_import.h"
 #include "core/refdb/dok_import.h"
@@ -23,17 +25,17 @@ void RequireDatabase(const std::string& path) {
     }
 }
 
-// The whole file, or a CliFailure that names it.
+// The whole file. A missing one is a CliFailure that names it; one that cannot be read is the
+// IoError with its path and reason.
 std::string ReadInputFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw CliFailure{path + " kann nicht gelesen werden"};
+    // A country file or a DOK list is a few hundred kilobytes.
+    constexpr std::size_t kMaxInputSize = 64 * 1024 * 1024;
+    std::optional<std::string> text = ReadWholeFile(path, kMaxInputSize);
+    if (!text) {
+        throw CliFailure{path + " kann nicht gelesen werden: " +
+                         Cp1252ToUtf8(ErrorReasonText(ENOENT))};
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw CliFailure{path + " kann nicht gelesen werden"};
-    }
-    return text;
+    return std::move(*text);
 }
 
 const CommandRegistration kDxcc([](CLI::App& app) {
@@ -114,7 +116,7 @@ const CommandRegistration kImportCty([](CLI::App& app) {
         std::string target =
             output.empty() ? DxccDatabasePath(context.baseDir) : Cp1252FromUtf8(output);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-        WriteDatabaseFile(target, conversion.text);
+        ReplaceFile(target, conversion.text);
         PrintLine(std::to_string(conversion.countries) + Cp1252FromUtf8(" Länder, ") +
                   std::to_string(conversion.prefixes) + Cp1252FromUtf8(" Präfixe, ") +
                   std::to_string(conversion.exactCalls) + " Einzelrufzeichen nach " + target +
@@ -153,7 +155,7 @@ const CommandRegistration kImportDok([](CLI::App& app) {
         std::error_code ec;
         std::filesystem::create_directories(
             std::filesystem::path(Cp1252ToUtf8(target)).parent_path(), ec);
-        WriteDatabaseFile(target, conversion.text);
+        ReplaceFile(target, conversion.text);
         PrintLine(std::to_string(conversion.clubs) + Cp1252FromUtf8(" Ortsverbände nach ") +
                   target + " geschrieben");
         return 0;

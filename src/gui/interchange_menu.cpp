@@ -16,12 +16,12 @@
 #include <QProgressDialog>
 
 #include "core/common/bands.h"
+#include "core/common/file_io.h"
 #include "core/interchange/adif_export.h"
 #include "core/interchange/adif_import.h"
 #include "core/interchange/cabrillo_export.h"
 #include "core/interchange/edi_export.h"
 #include "core/interchange/edi_export_dialog.h"
-#include "core/interchange/export_file.h"
 #include "core/interchange/interchange_error.h"
 #include "gui/qt_text.h"
 #include "ui_t_edi_export.h"
@@ -156,7 +156,7 @@ void ExportEdiClick(QWidget* window, MainWindow& model) {
         return;
     }
     chosen = QString::fromStdString(WithEdiSuffix(chosen.toStdString()));
-    WriteExportFile(LocalPath(chosen), result.content);
+    ReplaceFile(LocalPath(chosen), result.content);
     QString text = ToQt(EdiExportSummary(result)) + QLatin1Char('\n') + chosen;
     if (!result.problems.empty()) {
         text += QStringLiteral("\n\n") + Lines(result.problems);
@@ -225,7 +225,7 @@ void ExportCabrilloClick(QWidget* window, MainWindow& model) {
     if (!chosen.contains(QLatin1Char('.'))) {
         chosen += QStringLiteral(".log");
     }
-    WriteExportFile(LocalPath(chosen), result.content);
+    ReplaceFile(LocalPath(chosen), result.content);
     ShowResult(window, QStringLiteral("Cabrillo exportieren"),
                QStringLiteral("%1 QSOs, %2 Punkte exportiert nach\n%3")
                    .arg(result.qsoCount)

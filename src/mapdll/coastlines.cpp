@@ -1,8 +1,10 @@
 #include "mapdll/coastlines.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "core/common/errors.h"
+#include "core/common/file_io.h"
 
 namespace kestrel::map {
 namespace {
@@ -82,12 +84,15 @@ std::vector<Coastline> ParseCoastlines(const std::string& bytes) {
 }
 
 std::vector<Coastline> LoadCoastlines(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // The shipped coast file is a few hundred kilobytes; the map is drawn without coasts when
+    // it is missing or unreadable.
+    constexpr std::size_t kMaxCoastSize = 64 * 1024 * 1024;
+    try {
+        const std::optional<std::string> bytes = ReadWholeFile(path, kMaxCoastSize);
+        return bytes ? ParseCoastlines(*bytes) : std::vector<Coastline>{};
+    } catch (const IoError&) {
         return {};
     }
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return ParseCoastlines(bytes);
 }
 
 }  // namespace kestrel::map

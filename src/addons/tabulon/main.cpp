@@ -17,8 +17,8 @@
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/extras/log_evaluation.h"
-#include "core/refdb/cty_import.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         const kestrel::LogEvaluation evaluation = kestrel::EvaluateLog(baseDir);
         const std::string page = kestrel::RenderEvaluationHtml(evaluation, LocalTimeText());
         const std::string path = baseDir + kestrel::kEvaluationFileName;
-        kestrel::WriteDatabaseFile(path, page);
+        kestrel::ReplaceFile(path, page);
         std::printf("Auswertung geschrieben: %s\n", path.c_str());
         if (open) {
             OpenDetached(path);

@@ -51,11 +51,12 @@ std::string ErrorReasonText(int errorNumber) {
 IoError::IoError(int errorNumber, std::string path, const std::string& reason)
     : KestrelError("E/A-Fehler " + std::to_string(errorNumber)),
       errorNumber_(errorNumber),
-      path_(std::move(path)) {
+      path_(std::move(path)),
+      reason_(reason.empty() ? ErrorReasonText(errorNumber) : reason) {
     if (!path_.empty()) {
         AddLine(Cp1252FromUtf8("Datei: ") + path_);
     }
-    AddLine(reason.empty() ? ErrorReasonText(errorNumber) : reason);
+    AddLine(reason_);
 }
 
 ConvertError::ConvertError(const std::string& text)

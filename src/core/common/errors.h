@@ -35,10 +35,13 @@ public:
     explicit IoError(int errorNumber, std::string path = {}, const std::string& reason = {});
     [[nodiscard]] int ErrorNumber() const { return errorNumber_; }
     [[nodiscard]] const std::string& Path() const { return path_; }
+    // The German reason alone, for a message that names the file in its own words.
+    [[nodiscard]] const std::string& Reason() const { return reason_; }
 
 private:
     int errorNumber_;
     std::string path_;
+    std::string reason_;
 };
 
 // A text that should have been a whole number ("'%s' ist kein gültiger Integerwert").

@@ -1,20 +1,18 @@
 #include "core/config/ini_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
-#include "core/store/fault_injection.h"
-#include "core/store/record_file.h"
 
 namespace kestrel {
 namespace {
@@ -23,39 +21,6 @@ namespace {
 constexpr std::size_t kMaxIniSize = 4 * 1024 * 1024;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// The file's bytes; false when it does not exist. A folder, pipe or device in its place, a
-// file that may not be read or fails to read is an IoError naming the file: a settings file
-// that exists but cannot be read must never pass for a missing one.
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    content.clear();
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) {
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw IoError(err, path);
-        }
-        if (n == 0) {
-            break;
-        }
-        if (content.size() + static_cast<std::size_t>(n) > kMaxIniSize) {
-            ::close(fd);
-            throw IoError(EFBIG, path);
-        }
-        content.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 struct Line {
     std::string_view text;  // without its line end
@@ -112,93 +77,6 @@ bool KeyName(std::string_view line, std::string_view& key) {
     return true;
 }
 
-// The file a symbolic link finally names, so that a write replaces the operator's file and
-// keeps the link. A link to a file that does not exist yet names the file to create.
-std::string ResolveLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return current;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n < 0) {
-            throw SettingsWriteError(path, errno);
-        }
-        target.resize(static_cast<std::size_t>(n));
-        if (!target.empty() && target.front() != '/') {
-            const auto slash = current.find_last_of('/');
-            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
-                     target;
-        }
-        current = std::move(target);
-    }
-    throw SettingsWriteError(path, ELOOP);
-}
-
-// Writes a temporary file beside the target, flushes it and renames it over the target, so a
-// crash leaves either the old or the new settings. The target keeps its mode and, where the
-// rights allow, its owner.
-void WriteFileAtomically(const std::string& path, const std::string& content) {
-    const std::string target = ResolveLinks(path);
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string tmp = target + ".tmpXXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        throw SettingsWriteError(path, errno);
-    }
-    // The fault seam sees each step; a step it fails fails like the call itself.
-    const auto seam = [](IoCall call, const std::string& file) {
-        try {
-            IoPoint(call, file);
-        } catch (const IoError& e) {
-            return e.ErrorNumber();
-        }
-        return 0;
-    };
-    int err = seam(IoCall::Write, tmp);
-    std::size_t done = 0;
-    while (err == 0 && done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            err = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) {
-        err = errno;
-    }
-    if (err == 0 && existed) {
-        // Only root may give a file away; an ordinary user's file is theirs already.
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-    }
-    if (err == 0 && ((err = seam(IoCall::Sync, tmp)) != 0 || ::fsync(fd) != 0)) {
-        err = err != 0 ? err : errno;
-    }
-    if (::close(fd) != 0 && err == 0) {
-        err = errno;
-    }
-    if (err == 0 && ((err = seam(IoCall::Rename, target)) != 0 ||
-                     ::rename(tmp.c_str(), target.c_str()) != 0)) {
-        err = err != 0 ? err : errno;
-    }
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        throw SettingsWriteError(path, err);
-    }
-    try {
-        SyncDirectoryOf(target);
-    } catch (const IoError&) {
-        // The new content is in place; only the folder flush failed.
-    }
-}
-
 }  // namespace
 
 bool ParseProfileInteger(std::string_view text, std::int32_t& value) {
@@ -236,10 +114,14 @@ bool IniFile::Exists() const {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    std::string content;
-    if (!ReadWholeFile(path_, content)) {
+    // A folder, pipe or device in the file's place, a file that may not be read or fails to
+    // read is an IoError naming the file: a settings file that exists but cannot be read must
+    // never pass for a missing one.
+    const std::optional<std::string> read = ReadWholeFile(path_, kMaxIniSize);
+    if (!read) {
         return std::string(defaultValue);
     }
+    const std::string& content = *read;
     // Multi-key mode keeps every value in file order, so the first of duplicate keys wins,
     // as it does in the profile functions this file format comes from.
     CSimpleIniA ini(false, true, false);
@@ -350,13 +232,15 @@ std::string EditIniContent(std::string_view content, std::string_view section,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string content;
+    // The new file replaces the old one atomically, so a crash leaves either the old or the
+    // new settings; it keeps the old one's mode, its owner where the rights allow, and a
+    // symbolic link to it.
     try {
-        ReadWholeFile(path_, content);
+        const std::string content = ReadWholeFile(path_, kMaxIniSize).value_or(std::string());
+        ReplaceFile(path_, EditIniContent(content, section, key, value));
     } catch (const IoError& e) {
         throw SettingsWriteError(path_, e.ErrorNumber());
     }
-    WriteFileAtomically(path_, EditIniContent(content, section, key, value));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -1,16 +1,14 @@
 #include "core/config/log_selection.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
 #include "core/config/station_settings.h"
-#include "core/store/fault_injection.h"
 #include "core/store/journal.h"
-#include "core/store/record_file.h"
 
 namespace kestrel {
 
@@ -47,11 +45,7 @@ void AdoptLogFileNames(const LogPaths& paths) {
             if (!lock) {
                 lock.emplace(LogLock::Acquire(paths));
             }
-            IoPoint(IoCall::Rename, entry.path().string());
-            fs::rename(entry.path(), wanted, ec);
-            if (ec) {
-                throw IoError(ec.value(), entry.path().string());
-            }
+            RenameFile(entry.path().string(), wanted.string());
             renamed = true;
             break;
         }

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "core/common/codepage.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
 #include "core/geo/locator.h"
 #include "core/interchange/adif_fields.h"
-#include "core/interchange/export_file.h"
 #include "core/interchange/log_snapshot.h"
 #include "core/store/journal.h"
 #include "core/store/log_limits.h"
@@ -30,29 +30,11 @@ struct ByteTable {
     std::array<bool, 256> same{};  // the byte stays itself
 
     const ByteText& operator[](std::size_t b) const { return text[b]; }
-    bool printable = false;  // what stays is exactly the printable ASCII, 0x20 to 0x7E
 
     // Whether the whole value stays as it is, as nearly every value does.
     [[nodiscard]] bool Keeps(std::string_view value) const {
-        std::size_t i = 0;
-        if (printable) {
-            // Eight bytes at a time: a byte below 0x20, or of 0x7F and above, sets a top bit.
-            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-            constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-            for (; i + 8 <= value.size(); i += 8) {
-                std::uint64_t x = 0;
-                std::memcpy(&x, value.data() + i, 8);
-                if ((((x - kOnes * 0x20) & ~x) | (x + kOnes) | x) & kTops) {
-                    break;
-                }
-            }
-        }
-        for (; i < value.size(); ++i) {
-            if (!same[static_cast<unsigned char>(value[i])]) {
-                return false;
-            }
-        }
-        return true;
+        return std::all_of(value.begin(), value.end(),
+                           [this](char c) { return same[static_cast<unsigned char>(c)]; });
     }
 };
 
@@ -68,11 +50,6 @@ ByteTable MakeByteTable(Convert convert) {
         t.size = static_cast<std::uint8_t>(text.size());
         std::copy(text.begin(), text.end(), t.bytes.begin());
         table.same[static_cast<std::size_t>(b)] = text == one;
-    }
-    table.printable = true;
-    for (int b = 0; b < 256; ++b) {
-        table.printable =
-            table.printable && table.same[static_cast<std::size_t>(b)] == (b >= 0x20 && b < 0x7F);
     }
     return table;
 }
@@ -108,7 +85,7 @@ const ByteTable& XmlUtf8Table() {
 class FieldWriter {
   public:
     // With a file, the buffer goes to it whenever a record ends past a chunk's size.
-    FieldWriter(AdifFormat format, ExportFileWriter* file)
+    FieldWriter(AdifFormat format, AtomicReplace* file)
         : format_(format),
           file_(file),
           ascii_(AsciiTable()),
@@ -299,7 +276,7 @@ class FieldWriter {
     static constexpr std::size_t kChunk = 256 * 1024;
 
     AdifFormat format_;
-    ExportFileWriter* file_;
+    AtomicReplace* file_;
     const ByteTable& ascii_;
     const ByteTable& xmlAscii_;
     const ByteTable& xmlUtf8_;
@@ -400,11 +377,9 @@ void Locator(FieldWriter& w, std::string_view adifName, std::string_view appName
     }
 }
 
-void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
-              const MasterRecord* master, const StationSettings& station,
-              const QsoExtras* extras) {
-    w.BeginRecord();
-    w.Field("CALL", q.call.View());
+// QSO_DATE, TIME_ON and TIME_OFF; a text that is no date or time is left out and reported.
+void WriteDateAndTimes(FieldWriter& w, Problems& problems, std::size_t number,
+                       const QsoRecord& q) {
     if (const auto date = AdifDate(q.datum.View())) {
         w.Field("QSO_DATE", date->View());
     } else {
@@ -423,6 +398,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Endzeit " + Shown(q.endTime.View()) +
                                  " ist keine gültige Uhrzeit; TIME_OFF fehlt in der Ausgabe.");
     }
+}
+
+// BAND, MODE and SUBMODE; a digital contact keeps the exact mode kept beside the log.
+void WriteBandAndMode(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+                      const QsoExtras* extras) {
     if (const auto band = AdifBandOf(q.band.View())) {
         w.Field("BAND", *band);
     } else {
@@ -450,19 +430,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Betriebsart " + Shown(q.mode.View()) +
                                  " ist keine Betriebsart von Kestrel; MODE fehlt in der Ausgabe.");
     }
-    if (!q.rstSent.Empty()) {
-        w.Field("RST_SENT", q.rstSent.View());
-    }
-    if (!q.rstReceived.Empty()) {
-        w.Field("RST_RCVD", q.rstReceived.View());
-    }
-    Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
-    Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
-    if (q.qrb.Get() != 0) {
-        w.Field("DISTANCE", Number(q.qrb.Get()).View());
-    }
-    // Always written: it also tells the importer that a missing DISTANCE means 0 km.
-    w.App("BEARING", Number(q.winkel.Get()).View());
+}
+
+// NAME, QTH, DARC_DOK and the YL mark of the QSO's master record.
+void WriteMasterData(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+                     const MasterRecord* master) {
     if (master != nullptr) {
         if (!master->name.Empty()) {
             w.TextField("NAME", master->name.View());
@@ -480,22 +452,11 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
         problems.Add(number, "Stammdatensatz " + std::to_string(std::int64_t{q.masterIndex.Get()} + 1) +
                                  " fehlt; NAME, QTH und DARC_DOK fehlen in der Ausgabe.");
     }
-    if (!station.myCall.empty()) {
-        w.Field("STATION_CALLSIGN", station.myCall);
-    }
-    if (!station.myDok.empty()) {
-        w.Field("MY_DARC_DOK", station.myDok);
-    }
-    w.Field("QSL_SENT", q.qslAn.Get() ? "Y" : "N");
-    w.Field("QSL_RCVD", q.qslAb.Get() ? "Y" : "N");
-    const std::string_view comment = Comment(q, w.CommentBuffer());
-    if (!comment.empty()) {
-        w.TextField("COMMENT", comment);
-        // Remark and info text separately, so that they come back where they were.
-        w.App("REMARK", q.bemerkung.View(), true);
-        w.App("INFO", q.infoText.View(), true);
-    }
-    // A contest's numbers kept beside the log (the input line's "*" entry and the number sent).
+}
+
+// A contest's numbers kept beside the log (the input line's "*" entry and the number sent), or
+// what the other station sent taken from the info text.
+void WriteContestNumbers(FieldWriter& w, const QsoRecord& q, const QsoExtras* extras) {
     const auto kept = [extras](const char* key) -> std::string_view {
         if (extras == nullptr) {
             return {};
@@ -523,6 +484,45 @@ void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoR
             w.Field("SRX", info);
         }
     }
+}
+
+void WriteQso(FieldWriter& w, Problems& problems, std::size_t number, const QsoRecord& q,
+              const MasterRecord* master, const StationSettings& station,
+              const QsoExtras* extras) {
+    w.BeginRecord();
+    w.Field("CALL", q.call.View());
+    WriteDateAndTimes(w, problems, number, q);
+    WriteBandAndMode(w, problems, number, q, extras);
+    if (!q.rstSent.Empty()) {
+        w.Field("RST_SENT", q.rstSent.View());
+    }
+    if (!q.rstReceived.Empty()) {
+        w.Field("RST_RCVD", q.rstReceived.View());
+    }
+    Locator(w, "GRIDSQUARE", "LOCATOR", q.locator.View());
+    Locator(w, "MY_GRIDSQUARE", "MY_LOCATOR", q.ownLocator.View());
+    if (q.qrb.Get() != 0) {
+        w.Field("DISTANCE", Number(q.qrb.Get()).View());
+    }
+    // Always written: it also tells the importer that a missing DISTANCE means 0 km.
+    w.App("BEARING", Number(q.winkel.Get()).View());
+    WriteMasterData(w, problems, number, q, master);
+    if (!station.myCall.empty()) {
+        w.Field("STATION_CALLSIGN", station.myCall);
+    }
+    if (!station.myDok.empty()) {
+        w.Field("MY_DARC_DOK", station.myDok);
+    }
+    w.Field("QSL_SENT", q.qslAn.Get() ? "Y" : "N");
+    w.Field("QSL_RCVD", q.qslAb.Get() ? "Y" : "N");
+    const std::string_view comment = Comment(q, w.CommentBuffer());
+    if (!comment.empty()) {
+        w.TextField("COMMENT", comment);
+        // Remark and info text separately, so that they come back where they were.
+        w.App("REMARK", q.bemerkung.View(), true);
+        w.App("INFO", q.infoText.View(), true);
+    }
+    WriteContestNumbers(w, q, extras);
     if (q.infoMark.Get()) {
         w.App("INFOMARK", "Y");
     }
@@ -601,7 +601,7 @@ void WriteQsos(FieldWriter& w, Problems& problems, std::size_t first,
 // The whole log, read a block of QSOs at a time; into the result's content, or with a file
 // straight into that.
 AdifExport ExportLog(const LogPaths& log, const StationSettings& station, const Clock& clock,
-                     AdifFormat format, ExportFileWriter* file) {
+                     AdifFormat format, AtomicReplace* file) {
     AdifExport result;
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
     const QsoExtrasTable extras = QsoExtrasTable::Read(log);
@@ -661,7 +661,7 @@ AdifExport ExportAdif(const LogPaths& log, const StationSettings& station, const
 
 AdifExport ExportAdifToFile(const LogPaths& log, const StationSettings& station,
                             const Clock& clock, AdifFormat format, const std::string& path) {
-    ExportFileWriter file(path);
+    AtomicReplace file(path);
     return ExportLog(log, station, clock, format, &file);
 }
 

@@ -37,7 +37,7 @@ AdifExport ExportAdif(const LogPaths& log, const StationSettings& station, const
                       AdifFormat format);
 
 // The same export written to a file as it is built (through a temporary file that replaces
-// path when complete, as WriteExportFile does), without holding the whole text in memory;
+// path when complete, as ReplaceFile does), without holding the whole text in memory;
 // content stays empty. Throws IoError; an older file of that name survives a failure.
 AdifExport ExportAdifToFile(const LogPaths& log, const StationSettings& station,
                             const Clock& clock, AdifFormat format, const std::string& path);

@@ -1,11 +1,6 @@
 #include "core/refdb/cty_import.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -210,36 +205,6 @@ DxccConversion ConvertCtyToDxcc(std::string_view cty, const CountryNames& names)
         result.text += "\r\n";
     }
     return result;
-}
-
-void WriteDatabaseFile(const std::string& path, std::string_view text) {
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        throw IoError(errno, tmp);
-    }
-    int error = 0;
-    for (std::size_t done = 0; error == 0 && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR) {
-            error = errno;
-        } else if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(tmp.c_str());
-        throw IoError(error, path);
-    }
 }
 
 }  // namespace kestrel

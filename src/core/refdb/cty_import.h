@@ -45,8 +45,4 @@ CountryNames ParseCountryNames(std::string_view table);
 // the country file's.
 DxccConversion ConvertCtyToDxcc(std::string_view cty, const CountryNames& names = {});
 
-// Replaces the file at path with text in one step (temporary file, flush, rename), so a
-// look-up never sees half a database. Throws IoError; the old file then stays.
-void WriteDatabaseFile(const std::string& path, std::string_view text);
-
 }  // namespace kestrel

@@ -2,17 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 
-#include "core/common/errors.h"
-#include "core/store/record_file.h"
+#include "core/common/file_io.h"
 
 namespace kestrel {
 namespace {
@@ -61,38 +58,21 @@ struct CacheEntry {
 // used index goes when a new one would make more.
 constexpr std::size_t kCachedFiles = 8;
 
-// Closes the descriptor on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
+// The DXCC database is under a megabyte; one of many megabytes is not a database of ours,
+// and reading it at every key press would stall the input line.
+constexpr std::size_t kMaxDatabaseSize = 64 * 1024 * 1024;
 
 // Reads the file as it is now; nullopt when it does not exist. Bytes the file gains while it
 // is read are not taken.
 std::optional<CacheEntry> ReadEntry(const std::string& path, std::size_t keyColumn) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const Descriptor file(OpenRegularFile(path, O_RDONLY));
-    if (file.Get() < 0) {
+    const std::optional<File> file = OpenExistingFile(path, O_RDONLY);
+    if (!file) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0) {
-        throw IoError(errno, path);
-    }
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    text.resize(ReadUpToAt(file.Get(), path, 0, text.data(), text.size()));
+    const struct stat st = file->Stat();
+    std::string text = ReadWholeFile(*file, kMaxDatabaseSize);
     CacheEntry entry{path, keyColumn, FileStamp(st), false, nullptr, 0};
     entry.settled = Nanoseconds(st.st_mtim) < Nanoseconds(now) - kStampSlackNs;
     entry.index = std::make_shared<const PrefixIndex>(std::move(text), keyColumn);

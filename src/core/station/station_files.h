@@ -10,8 +10,9 @@
 
 namespace kestrel {
 
-// The whole file; nullopt when it does not exist. A file that exists but cannot be read
-// throws KestrelError naming the path and the reason.
+// The whole file; nullopt when it does not exist. A file that exists but cannot be read, is
+// no regular file or is larger than any list of calls throws KestrelError naming the path and
+// the reason, in one line.
 std::optional<std::string> ReadListFile(const std::string& path);
 
 // The distinct calls of the log index, read again only when the index has grown or shrunk.

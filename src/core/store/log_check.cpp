@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "core/common/codepage.h"
 #include "core/store/log_limits.h"
@@ -57,8 +61,12 @@ struct FileReader final : Reader {
 
 std::string Text(const std::string& utf8) { return Cp1252FromUtf8(utf8); }
 
-LogCheckReport Check(const Reader& r, const LogPaths& log, CheckDepth depth) {
-    LogCheckReport report;
+bool MasterMissing(const LogCheckReport& report, std::int32_t master) {
+    return master < 0 || master >= report.masterCount;
+}
+
+// The record counts, the partial bytes at each file's end, and an index longer than the log.
+void CountRecords(const Reader& r, const LogPaths& log, LogCheckReport& report) {
     std::array<std::int64_t, kLogFileCount> sizes{};
     for (std::size_t f = 0; f < kLogFileCount; ++f) {
         sizes[f] = std::max<std::int64_t>(r.Size(static_cast<LogFile>(f)), 0);
@@ -71,105 +79,122 @@ LogCheckReport Check(const Reader& r, const LogPaths& log, CheckDepth depth) {
     report.qsoCount = static_cast<std::int32_t>(sizes[0] / kRecordSize[0]);
     report.indexCount = static_cast<std::int32_t>(sizes[1] / kRecordSize[1]);
     report.masterCount = static_cast<std::int32_t>(sizes[2] / kRecordSize[2]);
-    const std::string lidName = FileName(log.lidPath);
-
     if (report.indexCount > report.qsoCount) {
         report.unrepairable.push_back(
-            Text("Der Index (") + lidName +
+            Text("Der Index (") + FileName(log.lidPath) +
             Text(") hat " + std::to_string(report.indexCount) + " Einträge, das Log nur " +
                  std::to_string(report.qsoCount) + " QSOs."));
     }
-    const auto masterMissing = [&](std::int32_t master) {
-        return master < 0 || master >= report.masterCount;
-    };
-    const auto checkQso = [&](std::int32_t k, const QsoRecord& q) {
-        if (masterMissing(q.masterIndex.Get())) {
-            report.unrepairable.push_back(Text(
-                "QSO " + std::to_string(k + 1) + " (" + Cp1252ToUtf8(q.call.Str()) +
-                ") verweist auf Stammsatz " +
-                std::to_string(static_cast<std::int64_t>(q.masterIndex.Get()) + 1) +
-                ", die Stammdaten-Datei hat nur " + std::to_string(report.masterCount) + "."));
-        }
-    };
+}
 
-    // What of each QSO an index entry must agree with, gathered in one pass over the QSOs.
-    struct Seen {
-        std::string call;
-        std::int32_t dateKey = 0;
-        std::int32_t master = 0;
-    };
-    std::vector<Seen> seen;
-    const bool full = depth == CheckDepth::Full;
-    if (full) {
-        seen.resize(static_cast<std::size_t>(report.qsoCount));
-        constexpr std::int32_t kBlock = 2'048;
-        std::vector<QsoRecord> qsos(kBlock);
-        for (std::int32_t first = 0; first < report.qsoCount; first += kBlock) {
-            const std::int32_t n = std::min(kBlock, report.qsoCount - first);
-            r.Read(LogFile::Qso, first * kRecordSize[0], qsos.data(),
-                   static_cast<std::size_t>(n) * sizeof(QsoRecord));
-            for (std::int32_t i = 0; i < n; ++i) {
-                const QsoRecord& q = qsos[static_cast<std::size_t>(i)];
-                checkQso(first + i, q);
-                const LogIndexRecord made = MakeLogIndexRecord(0, q);
-                seen[static_cast<std::size_t>(first + i)] = {std::string(made.call.View()),
-                                                              made.dateKey.Get(),
-                                                              q.masterIndex.Get()};
-            }
-        }
-    } else if (report.qsoCount > 0) {
-        QsoRecord q;
-        r.Read(LogFile::Qso, (report.qsoCount - 1) * kRecordSize[0], &q, sizeof q);
-        checkQso(report.qsoCount - 1, q);
+void CheckQsoMaster(LogCheckReport& report, std::int32_t k, const QsoRecord& q) {
+    if (MasterMissing(report, q.masterIndex.Get())) {
+        report.unrepairable.push_back(
+            Text("QSO " + std::to_string(k + 1) + " (" + Cp1252ToUtf8(q.call.Str()) +
+                 ") verweist auf Stammsatz " +
+                 std::to_string(static_cast<std::int64_t>(q.masterIndex.Get()) + 1) +
+                 ", die Stammdaten-Datei hat nur " + std::to_string(report.masterCount) + "."));
     }
+}
+
+// What of each QSO an index entry must agree with.
+struct Seen {
+    std::string call;
+    std::int32_t dateKey = 0;
+    std::int32_t master = 0;
+};
+
+constexpr std::int32_t kBlock = 2'048;
+
+// Checks the master reference of every QSO (full) or of the last one (quick), and gathers what
+// the index entries are compared with, in one pass over the QSOs.
+std::vector<Seen> ScanQsos(const Reader& r, bool full, LogCheckReport& report) {
+    std::vector<Seen> seen;
+    if (!full) {
+        if (report.qsoCount > 0) {
+            QsoRecord q;
+            r.Read(LogFile::Qso, (report.qsoCount - 1) * kRecordSize[0], &q, sizeof q);
+            CheckQsoMaster(report, report.qsoCount - 1, q);
+        }
+        return seen;
+    }
+    seen.resize(static_cast<std::size_t>(report.qsoCount));
+    std::vector<QsoRecord> qsos(kBlock);
+    for (std::int32_t first = 0; first < report.qsoCount; first += kBlock) {
+        const std::int32_t n = std::min(kBlock, report.qsoCount - first);
+        r.Read(LogFile::Qso, first * kRecordSize[0], qsos.data(),
+               static_cast<std::size_t>(n) * sizeof(QsoRecord));
+        for (std::int32_t i = 0; i < n; ++i) {
+            const QsoRecord& q = qsos[static_cast<std::size_t>(i)];
+            CheckQsoMaster(report, first + i, q);
+            const LogIndexRecord made = MakeLogIndexRecord(0, q);
+            seen[static_cast<std::size_t>(first + i)] = {std::string(made.call.View()),
+                                                          made.dateKey.Get(), q.masterIndex.Get()};
+        }
+    }
+    return seen;
+}
+
+// One index entry against the QSO it names; marks that QSO as indexed.
+void CheckIndexEntry(std::int32_t position, const LogIndexRecord& e, bool wholeIndex,
+                     const std::vector<Seen>& seen, std::vector<bool>& indexed,
+                     LogCheckReport& report) {
+    const std::string entry = "Indexeintrag " + std::to_string(position + 1) + " (" +
+                              Cp1252ToUtf8(std::string(e.call.View())) + ")";
+    const std::int32_t number = e.recordNumber.Get();
+    if (number < 0 || number >= report.qsoCount) {
+        report.unrepairable.push_back(
+            Text(entry + " verweist auf QSO " +
+                 std::to_string(static_cast<std::int64_t>(number) + 1) + ", das Log hat nur " +
+                 std::to_string(report.qsoCount) + " QSOs."));
+        return;
+    }
+    const auto at = static_cast<std::size_t>(number);
+    if (indexed[at] && wholeIndex) {
+        report.unrepairable.push_back(Text(entry + " verweist auf QSO " +
+                                           std::to_string(number + 1) +
+                                           ", das schon einen Eintrag hat."));
+    }
+    indexed[at] = true;
+    if (seen.empty()) {
+        return;  // a quick check: the QSOs were not read
+    }
+    const Seen& q = seen[at];
+    // An edit of a QSO leaves its entry as saved, so a changed call or a changed date alone
+    // is no damage; both changed is an entry of another QSO.
+    if (q.call != e.call.View() && q.dateKey != e.dateKey.Get()) {
+        report.unrepairable.push_back(Text(entry + " passt nicht zu QSO " +
+                                           std::to_string(number + 1) + " (" +
+                                           Cp1252ToUtf8(q.call) +
+                                           "): Rufzeichen und Datum sind andere."));
+    }
+    if (e.masterIndex.Get() != q.master && MasterMissing(report, e.masterIndex.Get())) {
+        report.unrepairable.push_back(Text(
+            entry + " verweist auf Stammsatz " +
+            std::to_string(static_cast<std::int64_t>(e.masterIndex.Get()) + 1) +
+            ", die Stammdaten-Datei hat nur " + std::to_string(report.masterCount) + "."));
+    }
+}
+
+LogCheckReport Check(const Reader& r, const LogPaths& log, CheckDepth depth) {
+    LogCheckReport report;
+    CountRecords(r, log, report);
+    const bool full = depth == CheckDepth::Full;
+    const std::vector<Seen> seen = ScanQsos(r, full, report);
 
     // Every entry when it matters; at an opening of a log whose index has an entry for each
     // QSO, the last one only, which is cheap.
     const bool wholeIndex = full || report.indexCount < report.qsoCount;
     const std::int32_t firstEntry = wholeIndex ? 0 : std::max(report.indexCount - 1, 0);
     std::vector<bool> indexed(static_cast<std::size_t>(report.qsoCount), false);
-    constexpr std::int32_t kBlock = 2'048;
     std::vector<LogIndexRecord> entries(kBlock);
     for (std::int32_t first = firstEntry; first < report.indexCount; first += kBlock) {
         const std::int32_t n = std::min(kBlock, report.indexCount - first);
         r.Read(LogFile::Index, first * kRecordSize[1], entries.data(),
                static_cast<std::size_t>(n) * sizeof(LogIndexRecord));
         for (std::int32_t i = 0; i < n; ++i) {
-            const LogIndexRecord& e = entries[static_cast<std::size_t>(i)];
-            const std::string entry = "Indexeintrag " + std::to_string(first + i + 1) + " (" +
-                                      Cp1252ToUtf8(std::string(e.call.View())) + ")";
-            const std::int32_t number = e.recordNumber.Get();
-            if (number < 0 || number >= report.qsoCount) {
-                report.unrepairable.push_back(
-                    Text(entry + " verweist auf QSO " +
-                         std::to_string(static_cast<std::int64_t>(number) + 1) +
-                         ", das Log hat nur " + std::to_string(report.qsoCount) + " QSOs."));
-                continue;
-            }
-            const auto at = static_cast<std::size_t>(number);
-            if (indexed[at] && wholeIndex) {
-                report.unrepairable.push_back(Text(entry + " verweist auf QSO " +
-                                                   std::to_string(number + 1) +
-                                                   ", das schon einen Eintrag hat."));
-            }
-            indexed[at] = true;
-            if (!full) {
-                continue;
-            }
-            const Seen& q = seen[at];
-            // An edit of a QSO leaves its entry as saved, so a changed call or a changed date
-            // alone is no damage; both changed is an entry of another QSO.
-            if (q.call != e.call.View() && q.dateKey != e.dateKey.Get()) {
-                report.unrepairable.push_back(Text(
-                    entry + " passt nicht zu QSO " + std::to_string(number + 1) + " (" +
-                    Cp1252ToUtf8(q.call) + "): Rufzeichen und Datum sind andere."));
-            }
-            if (e.masterIndex.Get() != q.master && masterMissing(e.masterIndex.Get())) {
-                report.unrepairable.push_back(Text(
-                    entry + " verweist auf Stammsatz " +
-                    std::to_string(static_cast<std::int64_t>(e.masterIndex.Get()) + 1) +
-                    ", die Stammdaten-Datei hat nur " + std::to_string(report.masterCount) + "."));
-            }
+            CheckIndexEntry(first + i, entries[static_cast<std::size_t>(i)], wholeIndex, seen,
+                            indexed, report);
         }
     }
     if (wholeIndex) {

@@ -1,9 +1,11 @@
 #include "core/store/qso_extras.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/store/record_file.h"
 
 namespace kestrel {
@@ -95,14 +97,10 @@ void AppendQsoExtras(const LogPaths& log, std::int32_t index, const QsoRecord& q
 }
 
 QsoExtrasTable QsoExtrasTable::Read(const LogPaths& log) {
-    const std::string path = QsoExtrasPath(log);
-    std::optional<RecordFile> file = RecordFile::OpenExisting(path, false);
-    if (!file) {
-        return {};
-    }
-    std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
-    bytes.resize(file->ReadUpTo(0, bytes.data(), bytes.size()));
-    return Parse(bytes);
+    // A line per QSO of a log of at most 65,536: far below this unless the file is not ours.
+    constexpr std::size_t kMaxExtrasSize = 256 * 1024 * 1024;
+    const std::optional<std::string> bytes = ReadWholeFile(QsoExtrasPath(log), kMaxExtrasSize);
+    return bytes ? Parse(*bytes) : QsoExtrasTable();
 }
 
 QsoExtrasTable QsoExtrasTable::Parse(const std::string& bytes) {

@@ -1,55 +1,16 @@
 #include "core/store/qso_page.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
-#include "core/common/errors.h"
 #include "core/store/journal.h"
 #include "core/store/record_file.h"
 
 namespace kestrel {
-namespace {
-
-// The page's one open file, closed on every way out. A page turn costs little more than its
-// system calls, so it holds no copy of the path as a RecordFile would.
-class PageFile {
-  public:
-    explicit PageFile(const std::string& path)
-        : fd_(OpenRegularFileForPageReads(path)), path_(path) {}
-    ~PageFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    PageFile(const PageFile&) = delete;
-    PageFile& operator=(const PageFile&) = delete;
-
-    [[nodiscard]] bool Exists() const { return fd_ >= 0; }
-    // Up to size bytes at offset; fewer only where the file ends.
-    std::size_t ReadUpTo(std::int64_t offset, void* data, std::size_t size) const {
-        return ReadUpToAt(fd_, path_, offset, data, size);
-    }
-    void Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            throw IoError(errno, path_);
-        }
-    }
-
-  private:
-    int fd_;
-    const std::string& path_;
-};
-
-}  // namespace
 
 std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recordNumbers,
                         std::span<QsoRecord> slots) {
@@ -60,8 +21,8 @@ std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recor
             std::memset(static_cast<void*>(&slots[from]), 0, (to - from) * kSize);
         }
     };
-    PageFile file(log.logPath);
-    if (!file.Exists()) {
+    std::optional<RecordFile> file = RecordFile::OpenExisting(log.logPath, false);
+    if (!file) {
         blank(0, slots.size());
         return 0;
     }
@@ -83,14 +44,14 @@ std::size_t ReadQsoPage(const LogPaths& log, std::span<const std::int32_t> recor
         }
         const std::int64_t offset =
             static_cast<std::int64_t>(recordNumbers[i]) * static_cast<std::int64_t>(kSize);
-        const std::size_t got = file.ReadUpTo(offset, &slots[i], (end - i) * kSize);
+        const std::size_t got = file->ReadUpTo(offset, &slots[i], (end - i) * kSize);
         const std::size_t whole = got / kSize;
         blank(i + whole, end);
         std::fill_n(wasRead.begin() + static_cast<std::ptrdiff_t>(i), whole, true);
         read += whole;
         i = end;
     }
-    file.Close();
+    file->Close();
     // Records a change in progress may yet take back are not shown; looked for after the
     // read, so that a change committed in between has its records counted.
     const std::int64_t committed =

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/common/file_io.h"
 #include "core/common/text.h"
 #include "core/refdb/dxcc_lookup.h"
 #include "support/temp_dir.h"
@@ -53,7 +54,7 @@ TEST(ConvertCtyToDxcc, OrdersForTheLastMatchRuleInFixedColumns) {
 TEST(ConvertCtyToDxcc, LookupsOverTheConvertedFileGiveTheMostSpecificCountry) {
     const TempDir dir;
     const std::string path = dir.Base() + "Kestrel.dxcc";
-    WriteDatabaseFile(path, ConvertCtyToDxcc(kCty).text);
+    ReplaceFile(path, ConvertCtyToDxcc(kCty).text);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"DL1ABC", "Fed. Rep. of Germany"},
         {"KH6XYZ", "Hawaii"},
@@ -109,7 +110,7 @@ TEST(ConvertCtyToDxcc, NameTableRenamesCountriesByPrimaryPrefix) {
     EXPECT_EQ(c.renamed, 5u);
     const TempDir dir;
     const std::string path = dir.Base() + "Kestrel.dxcc";
-    WriteDatabaseFile(path, c.text);
+    ReplaceFile(path, c.text);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"DL1ABC", "Deutschland"},
         {"DL0ABC", "Deutschland"},
@@ -144,16 +145,6 @@ TEST(ParseCountryNames, RefusesALineThatIsNoPrefixAndNameWithItsNumber) {
             EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
         }
     }
-}
-
-TEST(WriteDatabaseFile, ReplacesTheFileWholeOrNotAtAll) {
-    const TempDir dir;
-    const std::string path = dir.Base() + "Kestrel.dxcc";
-    WriteDatabaseFile(path, "old\r\n");
-    WriteDatabaseFile(path, "new\r\n");
-    EXPECT_EQ(ReadBytes(path), "new\r\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-    EXPECT_THROW(WriteDatabaseFile(dir.Base() + "missing/Kestrel.dxcc", "x"), IoError);
 }
 
 }  // namespace

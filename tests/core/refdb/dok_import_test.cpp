@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/file_io.h"
 #include "core/refdb/dok_lookup.h"
-#include "core/refdb/cty_import.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
@@ -36,7 +36,7 @@ TEST(ConvertDokList, FixedColumnsLongerDoksFirstAndTheFieldsAsASpreadsheetWrites
     // Each DOK finds its own line under the last-match prefix rule.
     const TempDir dir;
     const std::string path = dir.Base() + "Kestrel.dok";
-    WriteDatabaseFile(path, c.text);
+    ReplaceFile(path, c.text);
     EXPECT_EQ(LookupDokInFile(path, "B1"), "OV: Kurz\t\"B1\"");
     EXPECT_EQ(LookupDokInFile(path, "B10"), "OV: Zehn");
 }

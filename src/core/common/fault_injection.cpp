@@ -1,4 +1,4 @@
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 
 #include <utility>
 
