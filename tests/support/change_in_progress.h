@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/common/errors.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/log_transaction.h"
 
 namespace kestrel::test {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "support/log_state.h"
 #include "support/temp_dir.h"
 

@@ -10,11 +10,11 @@
 
 #include "core/common/codepage.h"
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/interchange/import_plan.h"
 #include "core/interchange/log_snapshot.h"
 #include "core/store/log_limits.h"
 #include "core/store/log_transaction.h"
-#include "core/store/record_file.h"
 
 namespace kestrel {
 namespace {
@@ -24,18 +24,12 @@ namespace {
 constexpr std::int64_t kMaxAdifFileSize = std::int64_t{1} << 30;
 
 std::string ReadAdifFile(const std::string& path) {
-    const std::optional<RecordFile> file = RecordFile::OpenExisting(path, false);
-    if (!file) {
+    std::optional<std::string> bytes =
+        ReadWholeFile(path, static_cast<std::size_t>(kMaxAdifFileSize));
+    if (!bytes) {
         throw IoError(ENOENT, path);
     }
-    const std::int64_t size = file->Size();
-    if (size > kMaxAdifFileSize) {
-        throw IoError(EFBIG, path);
-    }
-    // A file that grows meanwhile is read up to the size it had.
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    bytes.resize(file->ReadUpTo(0, bytes.data(), bytes.size()));
-    return bytes;
+    return std::move(*bytes);
 }
 
 // Whether qsos QSOs and masters master records fit into a log holding qsoCount and

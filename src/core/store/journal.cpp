@@ -11,9 +11,8 @@
 #include <utility>
 
 #include "core/common/codepage.h"
-#include "core/store/fault_injection.h"
+#include "core/common/file_io.h"
 #include "core/common/text.h"
-#include "core/store/record_file.h"
 #include "core/store/records.h"
 
 namespace kestrel {
@@ -62,55 +61,9 @@ bool Take(const std::string& in, std::size_t& pos, T& value) {
     return true;
 }
 
-std::string ReadAll(int fd, const std::string& path) {
-    std::string content;
-    char buf[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError(errno, path);
-        }
-        if (n == 0) {
-            return content;
-        }
-        content.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
-void WriteAll(int fd, const char* data, std::size_t size, off_t offset, const std::string& path) {
-    std::size_t done = 0;
-    while (done < size) {
-        IoPoint(IoCall::Write, path);
-        const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError(errno, path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-void SyncFd(int fd, const std::string& path) {
-    IoPoint(IoCall::Sync, path);
-    if (::fsync(fd) != 0) {
-        throw IoError(errno, path);
-    }
-}
-
-// Closes on every path out.
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
+// A journal holds the old bytes of the few records a change overwrites and a few kilobytes
+// around them; anything near this size is no journal of ours.
+constexpr std::size_t kMaxJournalSize = std::size_t{16} << 20;
 
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -210,6 +163,7 @@ Parsed Parse(const std::string& content) {
     return result;
 }
 
+// -1 for a file that is not there.
 std::int64_t CurrentSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -222,13 +176,12 @@ std::int64_t CurrentSize(const std::string& path) {
 }
 
 std::string ReadRange(const std::string& path, std::int64_t offset, std::int64_t length) {
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    auto f = RecordFile::OpenExisting(path, false);
+    const std::optional<File> f = OpenExistingFile(path, O_RDONLY);
     if (!f) {
         return {};
     }
+    std::string bytes(static_cast<std::size_t>(length), '\0');
     bytes.resize(f->ReadUpTo(offset, bytes.data(), bytes.size()));
-    f->Close();
     return bytes;
 }
 
@@ -283,12 +236,10 @@ void WriteJournal(const std::string& path, const JournalImage& image) {
     Put(body, Checksum(body));
     // (2) Exclusive: a journal already there belongs to a change not yet undone, and replacing
     // it would make that change permanent.
-    const Fd out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (out.fd < 0) {
-        throw IoError(errno, path);
-    }
-    WriteAll(out.fd, body.data(), body.size(), 0, path);
-    SyncFd(out.fd, path);
+    File out = CreateNewFile(path);
+    out.Write(body);
+    out.Flush();
+    out.Close();
     SyncDirectoryOf(path);
 }
 
@@ -396,15 +347,12 @@ JournalRefusedError::JournalRefusedError(const std::string& journalPath, const s
 
 JournalRead ReadJournal(const std::string& path) {
     JournalRead result;
-    const Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (in.fd < 0) {
-        if (errno == ENOENT) {
-            return result;
-        }
-        throw IoError(errno, path);
+    std::optional<std::string> content = ReadWholeFile(path, kMaxJournalSize);
+    if (!content) {
+        return result;
     }
     result.exists = true;
-    Parsed parsed = Parse(ReadAll(in.fd, path));
+    Parsed parsed = Parse(*content);
     result.image = std::move(parsed.image);
     result.refusal = std::move(parsed.refusal);
     return result;
@@ -416,35 +364,25 @@ void RollBack(const LogPaths& log, const JournalImage& image) {
         const std::string& path = PathOf(log, file);
         const std::int64_t oldSize = image.oldSizes[f];
         if (oldSize < 0) {
-            IoPoint(IoCall::Remove, path);
-            if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-                throw IoError(errno, path);
-            }
+            RemoveFile(path);
             continue;
         }
-        const Fd fd{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
-        if (fd.fd < 0) {
-            throw IoError(errno, path);
-        }
-        IoPoint(IoCall::Truncate, path);
-        if (::ftruncate(fd.fd, static_cast<off_t>(oldSize)) != 0) {
-            throw IoError(errno, path);
-        }
+        bool created = false;
+        File out = OpenOrCreateFile(path, created);
+        out.Truncate(oldSize);
         for (const auto& s : image.saved) {
             if (s.file == file) {
-                WriteAll(fd.fd, s.bytes.data(), s.bytes.size(), static_cast<off_t>(s.offset), path);
+                out.WriteAt(s.offset, s.bytes.data(), s.bytes.size());
             }
         }
-        SyncFd(fd.fd, path);
+        out.Flush();
+        out.Close();
     }
     SyncDirectoryOf(log.logPath);
 }
 
 void RemoveJournal(const std::string& path) {
-    IoPoint(IoCall::Remove, path);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        throw IoError(errno, path);
-    }
+    RemoveFile(path);
     SyncDirectoryOf(path);
 }
 

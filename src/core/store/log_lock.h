@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/common/errors.h"
+#include "core/common/file_io.h"
 #include "core/store/log_paths.h"
 
 namespace kestrel {
@@ -44,17 +45,18 @@ public:
     // Throws LockLostError unless the files locked are still the ones at their paths.
     void Verify(const LogPaths& log) const;
 
-    LogLock(LogLock&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), logFd_(std::exchange(other.logFd_, -1)) {}
+    LogLock(LogLock&& other) noexcept = default;
     LogLock& operator=(LogLock&&) = delete;
     LogLock(const LogLock&) = delete;
     LogLock& operator=(const LogLock&) = delete;
-    ~LogLock();
+    // Closing the files releases the locks.
+    ~LogLock() = default;
 
 private:
-    LogLock(int fd, int logFd) : fd_(fd), logFd_(logFd) {}
-    int fd_ = -1;     // the lock file
-    int logFd_ = -1;  // the QSO file, when it existed or the change created it
+    LogLock(File lockFile, File logFile)
+        : lockFile_(std::move(lockFile)), logFile_(std::move(logFile)) {}
+    File lockFile_;
+    File logFile_;  // the QSO file, when it existed or the change created it
 };
 
 // How long a writer waits for another station's change to finish (a few seconds by default;

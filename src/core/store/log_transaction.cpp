@@ -1,7 +1,6 @@
 #include "core/store/log_transaction.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/common/codepage.h"
-#include "core/store/fault_injection.h"
+#include "core/common/file_io.h"
 #include "core/store/qso_file.h"
 
 namespace kestrel {
@@ -308,10 +307,7 @@ void LogTransaction::WritePlanned() {
             f.WriteAt(w.offset, w.Bytes().data(), w.Bytes().size());
         }
         if (fs.truncated) {
-            IoPoint(IoCall::Truncate, path);
-            if (::truncate(path.c_str(), static_cast<off_t>(fs.newSize)) != 0) {
-                throw IoError(errno, path);
-            }
+            f.Truncate(fs.newSize);
         }
         fs.writes.clear();
         fs.truncated = false;
@@ -442,10 +438,7 @@ void LogTransaction::Commit() {
         [&] {
             lock_.Verify(log_);  // (8)
             Apply();
-            IoPoint(IoCall::Remove, journalPath);
-            if (::unlink(journalPath.c_str()) != 0) {
-                throw IoError(errno, journalPath);
-            }
+            RemoveFile(journalPath);
         },
         [&] { return Undo(); });
     journalWritten_ = false;

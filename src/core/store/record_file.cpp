@@ -34,13 +34,4 @@ bool RecordFile::SyncContents() {
     return std::exchange(created_, false);
 }
 
-int OpenRegularFile(const std::string& path, int flags) {
-    std::optional<File> file = OpenExistingFile(path, flags);
-    if (!file) {
-        errno = ENOENT;
-        return -1;
-    }
-    return file->Release();
-}
-
 }  // namespace kestrel

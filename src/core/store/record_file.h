@@ -60,8 +60,4 @@ private:
     bool created_ = false;
 };
 
-// The descriptor of an existing regular file, or -1 with errno ENOENT when there is none; see
-// OpenExistingFile. Kept for the readers that still hold a bare descriptor.
-int OpenRegularFile(const std::string& path, int flags);
-
 }  // namespace kestrel

@@ -12,7 +12,7 @@
 #include "core/geo/distance.h"
 #include "core/interchange/adif_import.h"
 #include "core/interchange/log_snapshot.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/journal.h"
 #include "log_builder.h"
 #include "support/temp_dir.h"

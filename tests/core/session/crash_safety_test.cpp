@@ -15,7 +15,7 @@
 #include "core/interchange/adif_import.h"
 #include "core/logview/log_edit_screen.h"
 #include "core/session/log_commands.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/log_transaction.h"
 #include "session_fixture.h"
 #include "support/log_state.h"

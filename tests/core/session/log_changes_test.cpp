@@ -18,7 +18,7 @@
 #include "core/station/contest_desk.h"
 #include "core/station/wsjtx_logbook.h"
 #include "core/station/wsjtx_support.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/journal.h"
 #include "core/store/log_check.h"
 #include "core/store/qso_extras.h"

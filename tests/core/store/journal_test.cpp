@@ -19,7 +19,7 @@
 #include "core/common/codepage.h"
 #include "core/config/station_settings.h"
 #include "core/interchange/log_snapshot.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/log_check.h"
 #include "core/store/log_transaction.h"
 #include "core/store/master_file.h"

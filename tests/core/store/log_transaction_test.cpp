@@ -15,7 +15,7 @@
 
 #include "core/common/codepage.h"
 #include "core/config/station_settings.h"
-#include "core/store/fault_injection.h"
+#include "core/common/fault_injection.h"
 #include "core/store/log_check.h"
 #include "core/store/qso_file.h"
 #include "support/log_state.h"
