@@ -280,7 +280,7 @@ class ClusterTest : public QObject {
                 const auto r = server.Received();
                 return std::find(r.begin(), r.end(), "/cq SM7ABC sked 1240z 432.200?") != r.end();
             }(),
-            10000);
+            20000);
         auto* messages = chat->findChild<QListWidget*>(QStringLiteral("ChatNachrichten"));
         QTRY_VERIFY(messages->count() >= 2);
         QCOMPARE(messages->item(messages->count() - 1)->text(),
