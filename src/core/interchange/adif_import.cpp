@@ -77,9 +77,6 @@ void CommitPlan(LogTransaction& change, const ImportPlan& plan) {
     change.Commit();
 }
 
-// How often the import reports its progress, in records.
-constexpr std::size_t kProgressStep = 256;
-
 // bytes: a whole file's.
 ImportSummary ImportBytes(const LogPaths& log, const StationSettings& station, std::string bytes,
                           const ImportProgress& progress) {
@@ -89,35 +86,15 @@ ImportSummary ImportBytes(const LogPaths& log, const StationSettings& station, s
     LogTransaction change(log);
     const std::vector<QsoRecord> qsos = ReadAllQsos(log);
     const std::vector<MasterRecord> masters = ReadAllMasters(log);
-    const std::size_t total = bytes.size();
     // A record takes a hundred bytes of a file at the very least, and no log holds more QSOs
     // than a file may hold records.
     ImportPlanner planner(qsos, masters, station,
-                          std::min<std::size_t>(total / 100 + 1, kMaxRecordsPerFile));
-    std::size_t records = 0;
-    std::size_t done = 0;  // bytes of the file planned
-    bool cancelled = false;
+                          std::min<std::size_t>(bytes.size() / 100 + 1, kMaxRecordsPerFile),
+                          progress, bytes.size());
     // Each record is planned as soon as it is read.
-    AdifDocument doc = ReadAdifRecords(std::move(bytes), [&](const AdifRecord& record) {
-        if (progress && records % kProgressStep == 0 && !progress(done, total)) {
-            cancelled = true;
-            return false;
-        }
-        planner.Add(record);
-        ++records;
-        done = record.end;
-        return true;
-    });
-    if (cancelled) {
-        ImportSummary summary;
-        summary.records = records;
-        summary.cancelled = true;
-        return summary;
-    }
-    if (progress) {
-        progress(total, total);
-    }
-    const ImportPlan plan = planner.Finish(records, std::move(doc.problems));
+    AdifDocument doc = ReadAdifRecords(
+        std::move(bytes), [&planner](const AdifRecord& record) { return planner.Add(record); });
+    const ImportPlan plan = planner.Finish(std::move(doc.problems));
     CommitPlan(change, plan);
     return plan.summary;
 }

@@ -36,8 +36,12 @@ bool SameMasterData(const MasterRecord& a, const MasterRecord& b) {
 
 ImportPlanner::ImportPlanner(std::span<const QsoRecord> existingQsos,
                              std::span<const MasterRecord> existingMasters,
-                             const StationSettings& station, std::size_t records)
-    : existingMasters_(existingMasters), station_(station) {
+                             const StationSettings& station, std::size_t records,
+                             ImportProgress progress, std::size_t total)
+    : progress_(std::move(progress)),
+      total_(total),
+      existingMasters_(existingMasters),
+      station_(station) {
     // Room for all at once: a whole log's QSOs copied again and again as they grow would
     // cost more than planning them.
     plan_.qsos.reserve(records);
@@ -50,7 +54,18 @@ ImportPlanner::ImportPlanner(std::span<const QsoRecord> existingQsos,
     }
 }
 
-void ImportPlanner::Add(const AdifRecord& r) {
+bool ImportPlanner::Add(const AdifRecord& record) {
+    if (progress_ && taken_ % kProgressStep == 0 && !progress_(done_, total_)) {
+        cancelled_ = true;
+        return false;
+    }
+    Plan(record);
+    ++taken_;
+    done_ = record.end;
+    return true;
+}
+
+void ImportPlanner::Plan(const AdifRecord& r) {
     ImportSummary& s = plan_.summary;
     // The QSO is made where it is kept; a record that does not become one takes it back.
     QsoRecord& q = plan_.qsos.emplace_back();
@@ -98,9 +113,18 @@ void ImportPlanner::Add(const AdifRecord& r) {
     }
 }
 
-ImportPlan ImportPlanner::Finish(std::size_t records, std::vector<std::string> problems) {
+ImportPlan ImportPlanner::Finish(std::vector<std::string> problems) {
+    if (cancelled_) {
+        ImportPlan cancelled;
+        cancelled.summary.records = taken_;
+        cancelled.summary.cancelled = true;
+        return cancelled;
+    }
+    if (progress_) {
+        progress_(total_, total_);
+    }
     ImportSummary& s = plan_.summary;
-    s.records = records;
+    s.records = taken_;
     s.readProblems = std::move(problems);
     s.imported = plan_.qsos.size();
     s.newMasters = plan_.masters.size();
@@ -123,23 +147,14 @@ const MasterRecord* ImportPlanner::MasterAt(std::int32_t index) const {
 ImportPlan PlanAdifImport(const AdifDocument& doc, std::span<const QsoRecord> existingQsos,
                           std::span<const MasterRecord> existingMasters,
                           const StationSettings& station, const ImportProgress& progress) {
-    const std::size_t total = doc.text ? doc.text->source.size() : 0;
-    ImportPlanner planner(existingQsos, existingMasters, station, doc.records.size());
-    for (std::size_t i = 0; i < doc.records.size(); ++i) {
-        // The progress is the bytes of the file planned so far.
-        const std::size_t done = i == 0 ? 0 : doc.records[i - 1].end;
-        if (progress && i % kProgressStep == 0 && !progress(done, total)) {
-            ImportPlan cancelled;
-            cancelled.summary.records = doc.records.size();
-            cancelled.summary.cancelled = true;
-            return cancelled;
+    ImportPlanner planner(existingQsos, existingMasters, station, doc.records.size(), progress,
+                          doc.text ? doc.text->source.size() : 0);
+    for (const AdifRecord& record : doc.records) {
+        if (!planner.Add(record)) {
+            break;
         }
-        planner.Add(doc.records[i]);
     }
-    if (progress) {
-        progress(total, total);
-    }
-    return planner.Finish(doc.records.size(), doc.problems);
+    return planner.Finish(doc.problems);
 }
 
 }  // namespace kestrel

@@ -58,18 +58,29 @@ struct LatestVariant {
 // Plans the import record by record, in file order.
 class ImportPlanner {
   public:
-    // records: about how many the file holds.
+    // records: about how many the file holds. progress hears every few hundred records how
+    // many of the file's total bytes are planned.
     ImportPlanner(std::span<const QsoRecord> existingQsos,
                   std::span<const MasterRecord> existingMasters, const StationSettings& station,
-                  std::size_t records);
+                  std::size_t records, ImportProgress progress = {}, std::size_t total = 0);
 
-    void Add(const AdifRecord& record);
+    // Plans the next record of the file; false when the progress cancelled the import before
+    // it, and nothing more is planned.
+    bool Add(const AdifRecord& record);
 
-    // The plan, after the last record; problems: what the reader could not read.
-    ImportPlan Finish(std::size_t records, std::vector<std::string> problems);
+    // The plan after the last record, or a cancelled one; problems: what the reader could not
+    // read.
+    ImportPlan Finish(std::vector<std::string> problems);
 
   private:
+    void Plan(const AdifRecord& record);
     const MasterRecord* MasterAt(std::int32_t index) const;
+
+    ImportProgress progress_;
+    std::size_t total_;
+    std::size_t taken_ = 0;  // records planned
+    std::size_t done_ = 0;   // bytes of the file planned
+    bool cancelled_ = false;
 
     std::span<const MasterRecord> existingMasters_;
     const StationSettings& station_;
